@@ -1,0 +1,207 @@
+#include "history_store.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "base_dirs.hpp"
+#include "utf8.hpp"
+
+namespace teskpick {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                           SQLITE_OPEN_NOMUTEX;  // 0x8046
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr std::string_view kSchema =
+    "CREATE TABLE IF NOT EXISTS history (\n"
+    "                id           INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "                timestamp    INTEGER NOT NULL,\n"
+    "                mime_type    TEXT NOT NULL,\n"
+    "                content      TEXT,\n"
+    "                image_path   TEXT,\n"
+    "                content_hash TEXT NOT NULL UNIQUE\n"
+    "            );\n"
+    "            CREATE INDEX IF NOT EXISTS history_ts ON history(timestamp DESC);";
+
+constexpr std::string_view kRecent =
+    "SELECT id, timestamp, mime_type, content, image_path, content_hash\n"
+    "             FROM history ORDER BY timestamp DESC LIMIT ?1";
+
+StoreError sqlite_error(sqlite3* connection, int code) {
+  const char* message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
+  return StoreError{SqliteFailure{code & 0xff, code, message ? message : ""}};
+}
+
+std::expected<Statement, StoreError> prepare(sqlite3* connection, std::string_view sql,
+                                             const char** tail = nullptr) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc =
+      sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &raw, tail);
+  Statement statement(raw);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection, rc));
+  return statement;
+}
+
+std::expected<void, StoreError> run_to_completion(sqlite3* connection, sqlite3_stmt* statement) {
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+  }
+}
+
+std::expected<void, StoreError> run_script(sqlite3* connection, std::string_view script) {
+  const char* cursor = script.data();
+  const char* const end = script.data() + script.size();
+  while (cursor < end) {
+    const char* tail = nullptr;
+    auto statement = prepare(connection, std::string_view(cursor, end - cursor), &tail);
+    if (!statement) return std::unexpected(statement.error());
+    cursor = tail;
+    if (!*statement) break;  // only white space or comments were left
+    if (auto done = run_to_completion(connection, statement->get()); !done) return done;
+  }
+  return {};
+}
+
+std::expected<Statement, StoreError> prepare_with_id(sqlite3* connection, std::string_view sql,
+                                                     std::int64_t value) {
+  auto statement = prepare(connection, sql);
+  if (!statement) return statement;
+  const int rc = sqlite3_bind_int64(statement->get(), 1, value);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection, rc));
+  return statement;
+}
+
+// Column readers: each accepts exactly the storage classes its field allows.
+std::expected<std::int64_t, StoreError> read_integer(sqlite3_stmt* row, int column) {
+  const int type = sqlite3_column_type(row, column);
+  if (type != SQLITE_INTEGER) {
+    return std::unexpected(StoreError{MappingFailure{column, sqlite3_column_name(row, column), type}});
+  }
+  return sqlite3_column_int64(row, column);
+}
+
+std::expected<std::optional<std::string>, StoreError> read_optional_text(sqlite3_stmt* row,
+                                                                         int column) {
+  const int type = sqlite3_column_type(row, column);
+  if (type == SQLITE_NULL) return std::optional<std::string>{};
+  if (type != SQLITE_TEXT) {
+    return std::unexpected(StoreError{MappingFailure{column, sqlite3_column_name(row, column), type}});
+  }
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+  if (!is_valid_utf8(text)) {
+    return std::unexpected(StoreError{DecodeFailure{column, "invalid UTF-8"}});
+  }
+  return std::optional<std::string>(std::move(text));
+}
+
+std::expected<std::string, StoreError> read_text(sqlite3_stmt* row, int column) {
+  auto text = read_optional_text(row, column);
+  if (!text) return std::unexpected(text.error());
+  if (!*text) {
+    return std::unexpected(
+        StoreError{MappingFailure{column, sqlite3_column_name(row, column), SQLITE_NULL}});
+  }
+  return std::move(**text);
+}
+
+std::expected<ClipEntry, StoreError> read_entry(sqlite3_stmt* row) {
+  ClipEntry entry;
+  auto id = read_integer(row, 0);
+  if (!id) return std::unexpected(id.error());
+  auto timestamp = read_integer(row, 1);
+  if (!timestamp) return std::unexpected(timestamp.error());
+  auto mime_type = read_text(row, 2);
+  if (!mime_type) return std::unexpected(mime_type.error());
+  auto content = read_optional_text(row, 3);
+  if (!content) return std::unexpected(content.error());
+  auto image_path = read_optional_text(row, 4);
+  if (!image_path) return std::unexpected(image_path.error());
+  auto content_hash = read_text(row, 5);
+  if (!content_hash) return std::unexpected(content_hash.error());
+  return ClipEntry{*id,
+                   *timestamp,
+                   std::move(*mime_type),
+                   std::move(*content),
+                   std::move(*image_path),
+                   std::move(*content_hash)};
+}
+
+std::expected<std::optional<std::string>, StoreError> image_path_of(sqlite3* connection,
+                                                                    std::int64_t id) {
+  auto statement = prepare_with_id(connection, "SELECT image_path FROM history WHERE id = ?1", id);
+  if (!statement) return std::unexpected(statement.error());
+  const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_DONE) return std::unexpected(StoreError{NoRow{}});
+  if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+  return read_optional_text(statement->get(), 0);
+}
+
+}  // namespace
+
+std::string history_dir_for(const std::optional<std::string>& data_home) {
+  // Without a data directory there is no home directory either (the data directory
+  // falls back to it), so the literal stands in for both.
+  return tesk::join_path(data_home.value_or("/root/.local/share"), "teskpick");
+}
+
+std::string history_dir() { return history_dir_for(tesk::data_home()); }
+
+std::expected<HistoryStore, StoreError> HistoryStore::open() {
+  const std::string directory = history_dir();
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
+  const std::string path = tesk::join_path(directory, "history.db");
+
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
+  Connection connection(raw);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
+  rc = sqlite3_extended_result_codes(connection.get(), 1);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
+  rc = sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
+
+  if (auto schema = run_script(connection.get(), kSchema); !schema) {
+    return std::unexpected(schema.error());
+  }
+  if (::access(path.c_str(), F_OK) == 0) ::chmod(path.c_str(), 0600);  // failure ignored
+  return HistoryStore(std::move(connection));
+}
+
+std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::recent(std::int64_t limit) {
+  auto statement = prepare_with_id(connection_.get(), kRecent, limit);
+  if (!statement) return std::unexpected(statement.error());
+  std::vector<ClipEntry> entries;
+  for (;;) {
+    const int rc = sqlite3_step(statement->get());
+    if (rc == SQLITE_DONE) return entries;
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection_.get(), rc));
+    auto entry = read_entry(statement->get());
+    if (!entry) return std::unexpected(entry.error());
+    entries.push_back(std::move(*entry));
+  }
+}
+
+std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
+  // A failed lookup only means no file to remove; the row is deleted all the same.
+  const auto image_path = image_path_of(connection_.get(), id);
+
+  auto statement = prepare_with_id(connection_.get(), "DELETE FROM history WHERE id = ?1", id);
+  if (!statement) return std::unexpected(statement.error());
+  if (auto done = run_to_completion(connection_.get(), statement->get()); !done) return done;
+
+  if (image_path && *image_path) {
+    ::unlink(image_path->value().c_str());  // never a directory; a missing file is fine
+  }
+  return {};
+}
+
+}  // namespace teskpick

@@ -1,0 +1,42 @@
+// The clipboard history in history.db, shared with the program that records the
+// clipboard. Opened for a single use and dropped at once; used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clip_entry.hpp"
+#include "sqlite_handles.hpp"
+#include "store_error.hpp"
+
+namespace teskpick {
+
+// The data directory joined with "teskpick"; /root/.local/share/teskpick when there is
+// neither a data nor a home directory.
+std::string history_dir();
+std::string history_dir_for(const std::optional<std::string>& data_home);
+
+class HistoryStore {
+ public:
+  // Creates the directory, the file (mode 0600) and the schema as needed.
+  static std::expected<HistoryStore, StoreError> open();
+
+  // The newest entries, newest first, at most `limit` of them. Any failure, on any row,
+  // fails the whole listing: never a partial list.
+  std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
+
+  // Removes the row with this id and then the image file it names, if any. The file
+  // goes only once the row is gone, so a failed delete never orphans a row. An id that
+  // no row has succeeds.
+  std::expected<void, StoreError> delete_entry(std::int64_t id);
+
+ private:
+  explicit HistoryStore(Connection connection) : connection_(std::move(connection)) {}
+
+  Connection connection_;
+};
+
+}  // namespace teskpick

@@ -1,0 +1,189 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "history_store.hpp"
+#include "store_fixture.hpp"
+
+namespace teskpick {
+namespace {
+
+using testing_store::StoreTest;
+
+std::string insert_row(long long id, long long timestamp, const std::string& mime = "text/plain",
+                       const std::string& content = "'x'", const std::string& image = "NULL") {
+  return "INSERT INTO history VALUES (" + std::to_string(id) + ", " + std::to_string(timestamp) +
+         ", '" + mime + "', " + content + ", " + image + ", 'h" + std::to_string(id) + "');";
+}
+
+unsigned permission_bits(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST_F(StoreTest, FirstOpenCreatesDirectoryFileAndSchema) {
+  ASSERT_FALSE(std::filesystem::exists(directory()));
+  auto store = HistoryStore::open();
+  ASSERT_TRUE(store.has_value());
+  EXPECT_EQ(permission_bits(database_path()), 0600u);
+  EXPECT_EQ(count(), 0);
+  auto entries = store->recent(200);
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_TRUE(entries->empty());
+
+  auto connection = connect();
+  sqlite3_stmt* raw = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection.get(),
+                               "SELECT sql FROM sqlite_master WHERE name = 'history_ts'", -1, &raw,
+                               nullptr),
+            SQLITE_OK);
+  Statement statement(raw);
+  ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+               "CREATE INDEX history_ts ON history(timestamp DESC)");
+}
+
+TEST_F(StoreTest, ExistingTableGainsIndexKeepsRowsAndTightensMode) {
+  exec(
+      "CREATE TABLE history (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL, "
+      "mime_type TEXT NOT NULL, content TEXT, image_path TEXT, content_hash TEXT NOT NULL UNIQUE);" +
+      insert_row(7, 100));
+  ASSERT_EQ(::chmod(database_path().c_str(), 0644), 0);
+
+  auto store = HistoryStore::open();
+  ASSERT_TRUE(store.has_value());
+  EXPECT_EQ(count("1"), 1);
+  auto connection = connect();
+  sqlite3_stmt* raw = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection.get(),
+                               "SELECT count(*) FROM sqlite_master WHERE name = 'history_ts'", -1,
+                               &raw, nullptr),
+            SQLITE_OK);
+  Statement statement(raw);
+  ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(raw, 0), 1);
+  EXPECT_EQ(permission_bits(database_path()), 0600u);
+}
+
+TEST_F(StoreTest, ListsTheNewestRowsNewestFirst) {
+  std::string rows = "BEGIN;";
+  // Timestamps out of insertion order, so the ordering is the store's doing.
+  for (int i = 0; i < 250; ++i) rows += insert_row(i + 1, (i * 7919) % 250 + 1000);
+  seed(rows + "COMMIT;");
+
+  auto entries = HistoryStore::open()->recent(200);
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 200u);
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    EXPECT_EQ((*entries)[i].timestamp, 1249 - static_cast<long long>(i));
+  }
+}
+
+TEST_F(StoreTest, MapsEveryColumn) {
+  seed(insert_row(1, 50, "image/png", "NULL", "'/tmp/a.png'") + insert_row(2, 40, "text/plain", "''"));
+  auto entries = HistoryStore::open()->recent(200);
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0], (ClipEntry{1, 50, "image/png", std::nullopt, "/tmp/a.png", "h1"}));
+  EXPECT_TRUE(is_image((*entries)[0]));
+  EXPECT_EQ((*entries)[1], (ClipEntry{2, 40, "text/plain", "", std::nullopt, "h2"}));
+  EXPECT_FALSE(is_image((*entries)[1]));
+}
+
+TEST(IsImage, NeedsTheWholePrefix) {
+  const std::pair<const char*, bool> cases[] = {
+      {"image/png", true}, {"image/", true},    {"image", false},
+      {"Image/png", false}, {"text/plain", false}, {"", false},
+  };
+  for (const auto& [mime, want] : cases) {
+    ClipEntry entry;
+    entry.mime_type = mime;
+    EXPECT_EQ(is_image(entry), want) << mime;
+  }
+}
+
+struct BadRow {
+  const char* name;
+  std::string row;
+  std::size_t cause_index;  // which alternative of StoreError::cause
+};
+
+void PrintTo(const BadRow& row, std::ostream* out) { *out << row.name; }
+
+class StoreBadRow : public StoreTest, public testing::WithParamInterface<BadRow> {};
+
+// One bad row among good ones fails the whole listing.
+TEST_P(StoreBadRow, FailsTheWholeListing) {
+  seed(insert_row(1, 10) + insert_row(2, 20) + GetParam().row + insert_row(4, 40));
+  auto entries = HistoryStore::open()->recent(200);
+  ASSERT_FALSE(entries.has_value());
+  EXPECT_EQ(entries.error().cause.index(), GetParam().cause_index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreBadRow,
+    testing::Values(BadRow{"blob_content", insert_row(3, 30, "text/plain", "x'6869'"), 1},
+                    BadRow{"real_timestamp",
+                           "INSERT INTO history VALUES (3, 30.5, 'text/plain', 'x', NULL, 'h3');", 1},
+                    BadRow{"blob_hash",
+                           "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, x'33');", 1},
+                    BadRow{"invalid_utf8",
+                           insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)"), 2},
+                    BadRow{"invalid_utf8_path",
+                           insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)"), 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, OpeningAFileThatIsNoDatabaseFails) {
+  std::filesystem::create_directories(directory());
+  std::ofstream(database_path()) << std::string(4096, 'z');
+  auto store = HistoryStore::open();
+  ASSERT_FALSE(store.has_value());
+  const auto* failure = std::get_if<SqliteFailure>(&store.error().cause);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->primary_code, SQLITE_NOTADB);
+}
+
+TEST_F(StoreTest, TableWithoutAColumnFailsTheListing) {
+  exec("CREATE TABLE history (id INTEGER PRIMARY KEY, timestamp INTEGER, mime_type TEXT);");
+  auto store = HistoryStore::open();
+  ASSERT_TRUE(store.has_value());
+  auto entries = store->recent(200);
+  ASSERT_FALSE(entries.has_value());
+  EXPECT_TRUE(std::holds_alternative<SqliteFailure>(entries.error().cause));
+}
+
+// The recording program may hold the database locked for a moment: the store waits.
+TEST_F(StoreTest, WaitsForAShortExclusiveLock) {
+  seed(insert_row(1, 10));
+  std::promise<void> locked;
+  std::thread holder([&] {
+    auto connection = connect();
+    sqlite3_exec(connection.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    sqlite3_exec(connection.get(), "COMMIT", nullptr, nullptr, nullptr);
+  });
+  locked.get_future().wait();
+  auto store = HistoryStore::open();
+  auto entries = store ? store->recent(200) : std::unexpected(store.error());
+  holder.join();
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(entries->size(), 1u);
+}
+
+TEST(HistoryDir, FollowsTheDataDirectory) {
+  testing_support::ScopedEnv env;
+  env.set("HOME", "/home/u").set("XDG_DATA_HOME", "relative/data");
+  EXPECT_EQ(history_dir(), "/home/u/.local/share/teskpick");
+  env.set("XDG_DATA_HOME", "/srv/data/");
+  EXPECT_EQ(history_dir(), "/srv/data/teskpick");
+  EXPECT_EQ(history_dir_for(std::nullopt), "/root/.local/share/teskpick");
+}
+
+}  // namespace
+}  // namespace teskpick

@@ -1,0 +1,51 @@
+#include "store_fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "history_store.hpp"
+
+namespace teskpick::testing_store {
+
+StoreTest::StoreTest() { env_.set("XDG_DATA_HOME", temp_ / "data"); }
+
+Connection StoreTest::connect() const {
+  std::filesystem::create_directories(directory());
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open(database_path().c_str(), &raw);
+  Connection connection(raw);
+  EXPECT_EQ(rc, SQLITE_OK);
+  sqlite3_busy_timeout(raw, 10000);
+  return connection;
+}
+
+void StoreTest::exec(const std::string& sql) const {
+  auto connection = connect();
+  char* error = nullptr;
+  const int rc = sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+  sqlite3_free(error);
+}
+
+void StoreTest::seed(const std::string& inserts) const {
+  ASSERT_TRUE(HistoryStore::open().has_value());
+  exec(inserts);
+}
+
+long long StoreTest::count(const std::string& where) const {
+  auto connection = connect();
+  sqlite3_stmt* raw = nullptr;
+  const std::string sql = "SELECT count(*) FROM history WHERE " + where;
+  EXPECT_EQ(sqlite3_prepare_v2(connection.get(), sql.c_str(), -1, &raw, nullptr), SQLITE_OK);
+  Statement statement(raw);
+  EXPECT_EQ(sqlite3_step(raw), SQLITE_ROW);
+  return sqlite3_column_int64(raw, 0);
+}
+
+std::string StoreTest::write_file(const std::string& name, const std::string& bytes) const {
+  const std::string path = temp_ / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+}  // namespace teskpick::testing_store

@@ -1,0 +1,36 @@
+// A history store in a private data directory, with a second connection of the test's
+// own to arrange and inspect rows behind the store's back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "scoped_env.hpp"
+#include "sqlite_handles.hpp"
+#include "temp_dir.hpp"
+
+namespace teskpick::testing_store {
+
+class StoreTest : public testing::Test {
+ protected:
+  StoreTest();
+
+  std::string directory() const { return temp_ / "data/teskpick"; }
+  std::string database_path() const { return directory() + "/history.db"; }
+
+  // A connection of the test's own; creates nothing but the file.
+  Connection connect() const;
+  // Runs SQL on a fresh connection; fails the test on error.
+  void exec(const std::string& sql) const;
+  // Creates the schema the way the store does, then the given rows.
+  void seed(const std::string& inserts) const;
+  long long count(const std::string& where = "1") const;
+  std::string write_file(const std::string& name, const std::string& bytes) const;
+
+  testing_support::TempDir temp_;
+  testing_support::ScopedEnv env_;
+};
+
+}  // namespace teskpick::testing_store

@@ -45,22 +45,27 @@ HeadlessCompositor::HeadlessCompositor() : runtime_dir_(root_ / "runtime") {
       .unset("DISPLAY")
       .unset("SWAYSOCK")
       .unset("HYPRLAND_INSTANCE_SIGNATURE")
-      // GTK draws with cairo in software here; no session bus exists in the test
-      // environment, and GLib then only warns.
+      // GTK draws with cairo in software here.
       .set("GSK_RENDERER", "cairo")
       .set("GDK_BACKEND", "wayland")
       .set("GTK_A11Y", "none")
       .set("NO_AT_BRIDGE", "1")
       .set("GSETTINGS_BACKEND", "memory");
 
+  // A session bus of its own, as on a desktop: without one GTK warns on every start.
+  const std::string bus_path = runtime_dir_ + "/bus";
+  bus_ = std::make_unique<Process>(std::vector<std::string>{
+      "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_path});
+  env_.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus_path);
+
   SpawnOptions options;
-  options.environment = {{"WLR_BACKENDS", "headless"},
-                         {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                         {"WLR_RENDERER", "pixman"}};
-  sway_ = std::make_unique<Process>(
-      std::vector<std::string>{"sway", "-c", root_ / "sway.conf"}, options);
+  options.environment = {
+      {"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
+  sway_ = std::make_unique<Process>(std::vector<std::string>{"sway", "-c", root_ / "sway.conf"},
+                                    options);
   ready_ = wait_until([&] {
-    return !find_wayland_socket(runtime_dir_).empty() && !find_sway_socket(runtime_dir_).empty();
+    return !find_wayland_socket(runtime_dir_).empty() && !find_sway_socket(runtime_dir_).empty() &&
+           std::filesystem::exists(bus_path);
   });
   if (!ready_) return;
   env_.set("WAYLAND_DISPLAY", find_wayland_socket(runtime_dir_))

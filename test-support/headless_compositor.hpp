@@ -37,6 +37,7 @@ class HeadlessCompositor {
   TempDir root_;
   std::string runtime_dir_;
   ScopedEnv env_;
+  std::unique_ptr<Process> bus_;
   std::unique_ptr<Process> sway_;
   bool ready_ = false;
 };

@@ -16,8 +16,7 @@ namespace {
 
 std::string temp_file_path(const char* tag) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base && *base ? base : "/tmp") + "/teskpick-" + tag + "-XXXXXX";
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/teskpick-" + tag + "-XXXXXX";
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   ::close(fd);

@@ -36,6 +36,9 @@ class Process {
   pid_t pid() const { return pid_; }
   bool running();
   void signal(int number) const;
+  // What the child has written so far.
+  std::string out_so_far() const { return read_output(out_path_); }
+  std::string err_so_far() const { return read_output(err_path_); }
   // Waits up to `limit`; on time-out the child is left running and timed_out is set.
   ProcessResult wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 

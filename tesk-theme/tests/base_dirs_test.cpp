@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"empty_xdg_ignored", "/home/u", "", "", "/home/u/.local/share", "/home/u/.cache"},
         DirCase{"absolute_xdg_unchecked", "/home/u", "/srv/d", "/var/cache/u", "/srv/d",
                 "/var/cache/u"},
-        DirCase{"bytes_kept", "/home/\xff\xfe", {}, "/c/\xc3(", "/home/\xff\xfe/.local/share",
+        DirCase{"bytes_kept",
+                "/home/\xff\xfe",
+                {},
+                "/c/\xc3(",
+                "/home/\xff\xfe/.local/share",
                 "/c/\xc3("}),
     [](const testing::TestParamInfo<DirCase>& info) { return std::string(info.param.name); });
 

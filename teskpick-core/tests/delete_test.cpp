@@ -13,13 +13,19 @@ class DeleteTest : public StoreTest {
   void SetUp() override {
     image_ = write_file("shot.png", "\x89PNG fake");
     std::filesystem::create_directories(temp_ / "a-directory");
-    seed("INSERT INTO history VALUES (1, 10, 'text/plain', 'hello', NULL, 'h1');"
-         "INSERT INTO history VALUES (2, 20, 'image/png', NULL, '" + image_ + "', 'h2');"
-         "INSERT INTO history VALUES (3, 30, 'image/png', NULL, '" + (temp_ / "gone.png") +
-         "', 'h3');"
-         "INSERT INTO history VALUES (4, 40, 'image/png', NULL, '" + (temp_ / "a-directory") +
-         "', 'h4');"
-         "INSERT INTO history VALUES (5, 50, 'text/plain', 'with a path', '" + image_ + "', 'h5');");
+    seed(
+        "INSERT INTO history VALUES (1, 10, 'text/plain', 'hello', NULL, 'h1');"
+        "INSERT INTO history VALUES (2, 20, 'image/png', NULL, '" +
+        image_ +
+        "', 'h2');"
+        "INSERT INTO history VALUES (3, 30, 'image/png', NULL, '" +
+        (temp_ / "gone.png") +
+        "', 'h3');"
+        "INSERT INTO history VALUES (4, 40, 'image/png', NULL, '" +
+        (temp_ / "a-directory") +
+        "', 'h4');"
+        "INSERT INTO history VALUES (5, 50, 'text/plain', 'with a path', '" +
+        image_ + "', 'h5');");
   }
 
   std::expected<void, StoreError> delete_entry(std::int64_t id) {

@@ -51,7 +51,8 @@ TEST_F(StoreTest, FirstOpenCreatesDirectoryFileAndSchema) {
 TEST_F(StoreTest, ExistingTableGainsIndexKeepsRowsAndTightensMode) {
   exec(
       "CREATE TABLE history (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL, "
-      "mime_type TEXT NOT NULL, content TEXT, image_path TEXT, content_hash TEXT NOT NULL UNIQUE);" +
+      "mime_type TEXT NOT NULL, content TEXT, image_path TEXT, content_hash TEXT NOT NULL "
+      "UNIQUE);" +
       insert_row(7, 100));
   ASSERT_EQ(::chmod(database_path().c_str(), 0644), 0);
 
@@ -85,7 +86,8 @@ TEST_F(StoreTest, ListsTheNewestRowsNewestFirst) {
 }
 
 TEST_F(StoreTest, MapsEveryColumn) {
-  seed(insert_row(1, 50, "image/png", "NULL", "'/tmp/a.png'") + insert_row(2, 40, "text/plain", "''"));
+  seed(insert_row(1, 50, "image/png", "NULL", "'/tmp/a.png'") +
+       insert_row(2, 40, "text/plain", "''"));
   auto entries = HistoryStore::open()->recent(200);
   ASSERT_TRUE(entries.has_value());
   ASSERT_EQ(entries->size(), 2u);
@@ -97,7 +99,7 @@ TEST_F(StoreTest, MapsEveryColumn) {
 
 TEST(IsImage, NeedsTheWholePrefix) {
   const std::pair<const char*, bool> cases[] = {
-      {"image/png", true}, {"image/", true},    {"image", false},
+      {"image/png", true},  {"image/", true},      {"image", false},
       {"Image/png", false}, {"text/plain", false}, {"", false},
   };
   for (const auto& [mime, want] : cases) {
@@ -127,15 +129,15 @@ TEST_P(StoreBadRow, FailsTheWholeListing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreBadRow,
-    testing::Values(BadRow{"blob_content", insert_row(3, 30, "text/plain", "x'6869'"), 1},
-                    BadRow{"real_timestamp",
-                           "INSERT INTO history VALUES (3, 30.5, 'text/plain', 'x', NULL, 'h3');", 1},
-                    BadRow{"blob_hash",
-                           "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, x'33');", 1},
-                    BadRow{"invalid_utf8",
-                           insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)"), 2},
-                    BadRow{"invalid_utf8_path",
-                           insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)"), 2}),
+    testing::Values(
+        BadRow{"blob_content", insert_row(3, 30, "text/plain", "x'6869'"), 1},
+        BadRow{"real_timestamp",
+               "INSERT INTO history VALUES (3, 30.5, 'text/plain', 'x', NULL, 'h3');", 1},
+        BadRow{"blob_hash", "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, x'33');",
+               1},
+        BadRow{"invalid_utf8", insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)"), 2},
+        BadRow{"invalid_utf8_path", insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)"),
+               2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, OpeningAFileThatIsNoDatabaseFails) {

@@ -8,19 +8,19 @@ TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
   const std::pair<std::string, bool> cases[] = {
       {"", true},
       {"plain ascii", true},
-      {"\xc3\xa9t\xc3\xa9", true},          // été
-      {"\xe2\x82\xac", true},               // €
-      {"\xf0\x9f\x98\x80", true},           // 😀
-      {"\xf4\x8f\xbf\xbf", true},           // U+10FFFF
-      {std::string("a\0b", 3), true},       // NUL is a character
+      {"\xc3\xa9t\xc3\xa9", true},     // été
+      {"\xe2\x82\xac", true},          // €
+      {"\xf0\x9f\x98\x80", true},      // 😀
+      {"\xf4\x8f\xbf\xbf", true},      // U+10FFFF
+      {std::string("a\0b", 3), true},  // NUL is a character
       {"\xff", false},
-      {"\xc0\xaf", false},                  // overlong '/'
-      {"\xe0\x80\xaf", false},              // overlong
-      {"\xed\xa0\x80", false},              // surrogate
-      {"\xf4\x90\x80\x80", false},          // above U+10FFFF
-      {"\xe2\x82", false},                  // cut short
-      {"\x80", false},                      // lone continuation
-      {"\xc3\x28", false},                  // bad continuation
+      {"\xc0\xaf", false},          // overlong '/'
+      {"\xe0\x80\xaf", false},      // overlong
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xe2\x82", false},          // cut short
+      {"\x80", false},              // lone continuation
+      {"\xc3\x28", false},          // bad continuation
   };
   for (const auto& [bytes, valid] : cases) {
     EXPECT_EQ(teskpick::is_valid_utf8(bytes), valid) << testing::PrintToString(bytes);

@@ -21,7 +21,8 @@ std::optional<std::string> password_database_home() {
   std::vector<char> scratch(suggested < 0 ? 512 : static_cast<std::size_t>(suggested));
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) != 0) return std::nullopt;
+  if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) != 0)
+    return std::nullopt;
   if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
   return std::string(found->pw_dir);
 }

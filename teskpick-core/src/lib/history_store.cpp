@@ -13,8 +13,8 @@
 namespace teskpick {
 namespace {
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                           SQLITE_OPEN_NOMUTEX;  // 0x8046
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;  // 0x8046
 constexpr int kBusyTimeoutMs = 5000;
 
 constexpr std::string_view kSchema =
@@ -82,7 +82,8 @@ std::expected<Statement, StoreError> prepare_with_id(sqlite3* connection, std::s
 std::expected<std::int64_t, StoreError> read_integer(sqlite3_stmt* row, int column) {
   const int type = sqlite3_column_type(row, column);
   if (type != SQLITE_INTEGER) {
-    return std::unexpected(StoreError{MappingFailure{column, sqlite3_column_name(row, column), type}});
+    return std::unexpected(
+        StoreError{MappingFailure{column, sqlite3_column_name(row, column), type}});
   }
   return sqlite3_column_int64(row, column);
 }
@@ -92,7 +93,8 @@ std::expected<std::optional<std::string>, StoreError> read_optional_text(sqlite3
   const int type = sqlite3_column_type(row, column);
   if (type == SQLITE_NULL) return std::optional<std::string>{};
   if (type != SQLITE_TEXT) {
-    return std::unexpected(StoreError{MappingFailure{column, sqlite3_column_name(row, column), type}});
+    return std::unexpected(
+        StoreError{MappingFailure{column, sqlite3_column_name(row, column), type}});
   }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
   std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));

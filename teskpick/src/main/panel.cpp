@@ -1,0 +1,129 @@
+#include "panel.hpp"
+
+#include <ctime>
+
+#include "row_text.hpp"
+#include "thumbnail_loader.hpp"
+
+namespace teskpick {
+namespace {
+
+constexpr const char* kEntryKey = "entry";
+constexpr const char* kDeletedKey = "teskpick-deleted";
+
+std::int64_t unix_now() {
+  const std::time_t now = std::time(nullptr);
+  return now < 0 ? 0 : static_cast<std::int64_t>(now);
+}
+
+GtkWidget* label_with_class(const char* text, const char* css_class) {
+  GtkWidget* label = gtk_label_new(text);
+  gtk_widget_add_css_class(label, css_class);
+  return label;
+}
+
+GtkWidget* thumbnail(const ClipEntry& entry) {
+  GtkWidget* picture = gtk_picture_new();
+  gtk_widget_add_css_class(picture, "clip-thumbnail");
+  // A path with a NUL byte cannot name a file: it gets the empty picture.
+  if (entry.image_path && entry.image_path->find('\0') == std::string::npos) {
+    gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
+    gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_CONTAIN);
+    // The picture fills in once the thumbnail is ready, never on the way to the first frame.
+    load_thumbnail_async(GTK_PICTURE(picture), *entry.image_path);
+  }
+  return picture;
+}
+
+GtkWidget* chips_row(std::array<GtkButton*, 3>& chips) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_add_css_class(row, "chips-row");
+  const char* labels[] = {"All", "Text", "Images"};
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    GtkWidget* chip = gtk_button_new_with_label(labels[i]);
+    gtk_widget_add_css_class(chip, "chip");
+    if (i == 0) gtk_widget_add_css_class(chip, "active");
+    chips[i] = GTK_BUTTON(chip);
+  }
+  for (GtkButton* chip : chips) gtk_box_append(GTK_BOX(row), GTK_WIDGET(chip));
+  return row;
+}
+
+}  // namespace
+
+GtkListBoxRow* build_row(const ClipEntry& entry) {
+  GtkWidget* row = gtk_list_box_row_new();
+  gtk_widget_add_css_class(row, "clip-row");
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+
+  if (is_image(entry)) {
+    gtk_box_append(GTK_BOX(box), thumbnail(entry));
+    GtkWidget* label = label_with_class("image", "clip-meta");
+    gtk_widget_set_hexpand(label, TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_box_append(GTK_BOX(box), label);
+  } else {
+    GtkWidget* preview = label_with_class(preview_text(entry.content).c_str(), "clip-text-preview");
+    gtk_widget_set_hexpand(preview, TRUE);
+    gtk_label_set_xalign(GTK_LABEL(preview), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(preview), PANGO_ELLIPSIZE_END);
+    gtk_label_set_single_line_mode(GTK_LABEL(preview), TRUE);
+    gtk_box_append(GTK_BOX(box), preview);
+  }
+  GtkWidget* age = label_with_class(age_text(entry.timestamp, unix_now()).c_str(), "clip-meta");
+  gtk_label_set_xalign(GTK_LABEL(age), 1);
+  gtk_box_append(GTK_BOX(box), age);
+
+  gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), box);
+  g_object_set_data_full(G_OBJECT(row), kEntryKey, new ClipEntry(entry),
+                         [](gpointer data) { delete static_cast<ClipEntry*>(data); });
+  return GTK_LIST_BOX_ROW(row);
+}
+
+const ClipEntry* row_entry(GtkListBoxRow* row) {
+  return static_cast<const ClipEntry*>(g_object_get_data(G_OBJECT(row), kEntryKey));
+}
+
+void mark_row_deleted(GtkListBoxRow* row) {
+  g_object_set_data(G_OBJECT(row), kDeletedKey, GINT_TO_POINTER(1));
+}
+
+bool row_is_deleted(GtkListBoxRow* row) {
+  return g_object_get_data(G_OBJECT(row), kDeletedKey) != nullptr;
+}
+
+Panel build_panel(const std::vector<ClipEntry>& entries) {
+  Panel panel;
+  panel.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_add_css_class(panel.box, "clip-panel");
+  gtk_widget_set_size_request(panel.box, 520, -1);
+
+  GtkWidget* search = gtk_search_entry_new();
+  g_object_set(search, "placeholder-text", "Search clipboard\u2026", nullptr);
+  gtk_box_append(GTK_BOX(panel.box), search);
+  panel.search = GTK_SEARCH_ENTRY(search);
+
+  gtk_box_append(GTK_BOX(panel.box), chips_row(panel.chips));
+
+  GtkWidget* scrolled = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), 480);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+  GtkWidget* list = gtk_list_box_new();
+  gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_BROWSE);
+  panel.list = GTK_LIST_BOX(list);
+
+  for (const ClipEntry& entry : entries) {
+    gtk_list_box_append(panel.list, GTK_WIDGET(build_row(entry)));
+  }
+  if (GtkListBoxRow* first = gtk_list_box_get_row_at_index(panel.list, 0)) {
+    gtk_list_box_select_row(panel.list, first);
+  }
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), list);
+  gtk_box_append(GTK_BOX(panel.box), scrolled);
+  return panel;
+}
+
+}  // namespace teskpick

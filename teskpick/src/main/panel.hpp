@@ -1,0 +1,34 @@
+// The panel the picker shows: search entry, category chips and one row per entry.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <array>
+#include <vector>
+
+#include "clip_entry.hpp"
+
+namespace teskpick {
+
+struct Panel {
+  GtkWidget* box = nullptr;  // the panel box; floating until put into the window
+  GtkSearchEntry* search = nullptr;
+  std::array<GtkButton*, 3> chips{};  // All, Text, Images
+  GtkListBox* list = nullptr;
+};
+
+// Builds the widget tree for `entries` (newest first) and selects the first row.
+// Placement of the box is the caller's.
+Panel build_panel(const std::vector<ClipEntry>& entries);
+
+// One list row; it owns a copy of `entry`, readable through row_entry().
+GtkListBoxRow* build_row(const ClipEntry& entry);
+
+// The entry a row carries, or null for a row that carries none.
+const ClipEntry* row_entry(GtkListBoxRow* row);
+
+// Rows deleted during this run stay hidden whatever the filter says.
+void mark_row_deleted(GtkListBoxRow* row);
+bool row_is_deleted(GtkListBoxRow* row);
+
+}  // namespace teskpick

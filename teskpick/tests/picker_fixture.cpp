@@ -1,0 +1,80 @@
+#include "picker_fixture.hpp"
+
+#include <sqlite3.h>
+
+#include <regex>
+#include <sstream>
+
+#include "history_store.hpp"
+
+namespace teskpick::testing_picker {
+
+PickerTest::PickerTest() {
+  env_.set("HOME", home_.str())
+      .set("XDG_DATA_HOME", home_ / "data")
+      .set("XDG_CACHE_HOME", home_ / "cache")
+      .unset("HYPRLAND_INSTANCE_SIGNATURE");
+}
+
+void PickerTest::seed(const std::vector<Row>& rows) const {
+  ASSERT_TRUE(HistoryStore::open().has_value());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &db), SQLITE_OK);
+  std::string sql = "BEGIN;";
+  long long id = 1;
+  for (const Row& row : rows) {
+    sql += "INSERT INTO history VALUES (" + std::to_string(id) + ", " +
+           std::to_string(row.timestamp) + ", '" + row.mime_type + "', " + row.content_sql + ", " +
+           row.image_path_sql + ", 'hash" + std::to_string(id) + "');";
+    ++id;
+  }
+  sql += "COMMIT;";
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+long long PickerTest::count_rows(const std::string& where) const {
+  sqlite3* db = nullptr;
+  sqlite3_open(history_db().c_str(), &db);
+  sqlite3_stmt* statement = nullptr;
+  const std::string sql = "SELECT count(*) FROM history WHERE " + where;
+  long long count = -1;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return count;
+}
+
+std::unique_ptr<testing_support::Process> PickerTest::launch(
+    const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{TESKPICK_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::SpawnOptions options;
+  options.environment["WAYLAND_DEBUG"] = "client";
+  return std::make_unique<testing_support::Process>(argv, options);
+}
+
+bool PickerTest::wait_for_first_frame(const testing_support::Process& picker) {
+  static const std::regex attach(R"(-> wl_surface#\d+\.attach\(wl_buffer#)");
+  return testing_support::wait_until([&] { return std::regex_search(picker.err_so_far(), attach); },
+                                     std::chrono::seconds(10));
+}
+
+std::string PickerTest::diagnostics(const std::string& stderr_text) {
+  std::istringstream lines(stderr_text);
+  std::string line;
+  std::string kept;
+  static const std::regex trace(R"(^\[\s*\d+\.\d+\])");
+  while (std::getline(lines, line)) {
+    if (!std::regex_search(line, trace)) kept += line + "\n";
+  }
+  return kept;
+}
+
+}  // namespace teskpick::testing_picker

@@ -1,0 +1,44 @@
+// Runs the real picker in a private headless compositor with a private home: its own
+// data, cache and runtime directories, and a history seeded by the test.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless_compositor.hpp"
+#include "process.hpp"
+#include "scoped_env.hpp"
+#include "temp_dir.hpp"
+
+namespace teskpick::testing_picker {
+
+struct Row {
+  long long timestamp;
+  std::string mime_type;
+  std::string content_sql = "NULL";  // an SQL expression
+  std::string image_path_sql = "NULL";
+};
+
+class PickerTest : public testing_support::CompositorTest {
+ protected:
+  PickerTest();
+
+  std::string history_db() const { return home_ / "data/teskpick/history.db"; }
+  std::string lock_file() const { return compositor_.runtime_dir() + "/teskpick.pid"; }
+  // Creates the database with the program's schema and these rows (ids from 1).
+  void seed(const std::vector<Row>& rows) const;
+  long long count_rows(const std::string& where = "1") const;
+
+  // Starts the picker with WAYLAND_DEBUG=client, so its first frame can be seen.
+  std::unique_ptr<testing_support::Process> launch(const std::vector<std::string>& args = {}) const;
+  // Waits until the picker has attached a buffer to its surface: it is on screen.
+  static bool wait_for_first_frame(const testing_support::Process& picker);
+  // The picker's own standard error, without the protocol trace.
+  static std::string diagnostics(const std::string& stderr_text);
+
+  testing_support::TempDir home_;
+  testing_support::ScopedEnv env_;
+};
+
+}  // namespace teskpick::testing_picker

@@ -27,4 +27,18 @@ TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
   }
 }
 
+TEST(Utf8, LossyReplacesEachMaximalInvalidSequence) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain/path", "plain/path"},
+      {"a\xff" "b", "a\xef\xbf\xbd" "b"},
+      {"\xe2\x82x", "\xef\xbf\xbdx"},                      // one cut-short character
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},           // two bytes that start nothing
+      {"\xf0\x9f\x98", "\xef\xbf\xbd"},                     // cut at the end
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const auto& [bytes, want] : cases) {
+    EXPECT_EQ(teskpick::to_lossy_utf8(bytes), want) << testing::PrintToString(bytes);
+  }
+}
+
 }  // namespace

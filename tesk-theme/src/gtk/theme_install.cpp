@@ -1,0 +1,122 @@
+#include "theme_install.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "palette.hpp"
+#include "text_file.hpp"
+#include "theme_file.hpp"
+#include "theme_stylesheet.hpp"
+
+namespace tesk {
+namespace {
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, ObjectUnref>;
+
+struct GFreeDeleter {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+
+// The main thread's slots. They are never emptied.
+struct ThemeSlots {
+  Owned<GtkCssProvider> theme_provider;
+  Owned<GFileMonitor> theme_watch;
+  StylesheetGenerator app_generator;
+  Owned<GtkCssProvider> app_provider;
+  Owned<GFileMonitor> app_watch;
+};
+
+ThemeSlots& slots() {
+  // Intentionally never destroyed: providers and monitors stay registered until the
+  // process ends, and unreferencing them during exit would race GTK's own teardown.
+  thread_local ThemeSlots* state = new ThemeSlots();
+  return *state;
+}
+
+void install_css(const std::string& text, Owned<GtkCssProvider>& slot) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) {
+    std::fprintf(stderr, "%s: no display\n", g_get_prgname() ? g_get_prgname() : "tesk");
+    std::exit(1);
+  }
+  if (!slot) {
+    slot.reset(gtk_css_provider_new());
+    gtk_css_provider_load_from_string(slot.get(), text.c_str());
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(slot.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return;
+  }
+  gtk_css_provider_load_from_string(slot.get(), text.c_str());
+}
+
+struct WatchRecord {
+  std::string theme_path;
+  WatchCallback callback;
+};
+
+bool names_theme_file(GFile* file, const std::string& theme_path) {
+  if (file == nullptr) return false;
+  std::unique_ptr<char, GFreeDeleter> path(g_file_get_path(file));
+  return path && same_path(path.get(), theme_path);
+}
+
+void on_directory_changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent,
+                          gpointer data) {
+  const auto* record = static_cast<const WatchRecord*>(data);
+  if (names_theme_file(file, record->theme_path) || names_theme_file(other, record->theme_path)) {
+    record->callback();
+  }
+}
+
+}  // namespace
+
+void apply_theme() {
+  const auto text = read_utf8_file(theme_file_path());
+  install_css(text ? *text : theme_stylesheet(load_palette()), slots().theme_provider);
+}
+
+GFileMonitor* watch_theme_file(WatchCallback callback) {
+  const std::string theme_path = theme_file_path();
+  std::unique_ptr<char, GFreeDeleter> directory(g_path_get_dirname(theme_path.c_str()));
+  g_mkdir_with_parents(directory.get(), 0777);  // failure ignored: the monitor may still work
+
+  Owned<GFile> folder(g_file_new_for_path(directory.get()));
+  GError* error = nullptr;
+  GFileMonitor* monitor =
+      g_file_monitor_directory(folder.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
+  if (monitor == nullptr) {
+    g_clear_error(&error);
+    return nullptr;
+  }
+  g_signal_connect_data(
+      monitor, "changed", G_CALLBACK(on_directory_changed), new WatchRecord{theme_path, callback},
+      [](gpointer data, GClosure*) { delete static_cast<WatchRecord*>(data); }, GConnectFlags{});
+  return monitor;
+}
+
+void install_theme() {
+  apply_theme();
+  if (!slots().theme_watch) slots().theme_watch.reset(watch_theme_file(apply_theme));
+}
+
+void set_app_stylesheet(StylesheetGenerator generator) {
+  slots().app_generator = std::move(generator);
+}
+
+void apply_app_stylesheet() {
+  if (!slots().app_generator) return;
+  install_css(slots().app_generator(), slots().app_provider);
+}
+
+void watch_app_stylesheet() {
+  if (!slots().app_watch) slots().app_watch.reset(watch_theme_file(apply_app_stylesheet));
+}
+
+}  // namespace tesk

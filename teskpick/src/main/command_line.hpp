@@ -1,0 +1,50 @@
+// The command line: four long options, all serving screenshot mode, and the check that
+// turns them into a screenshot request. Nothing here prints or exits; the caller writes
+// the text of an early exit to its stream and ends the process with its status.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace teskpick {
+
+struct Cli {
+  std::optional<std::string> screenshot;  // valid UTF-8
+  std::optional<std::filesystem::path> output;
+  std::uint32_t width = 1920;
+  std::uint32_t height = 1080;
+};
+
+// The request for screenshot mode; its presence is what makes a run a screenshot run.
+struct ScreenshotOptions {
+  std::string view;  // not checked here: the capture knows the views
+  std::filesystem::path output;
+  std::uint32_t width = 1920;
+  std::uint32_t height = 1080;
+};
+
+enum class OutputStream { Stdout, Stderr };
+
+// The run ends before anything else happens: write `text` (complete, line breaks
+// included) to `stream`, then exit with `status`.
+struct EarlyExit {
+  int status = 0;
+  OutputStream stream = OutputStream::Stderr;
+  std::string text;
+};
+
+// `args` is the whole command line, program name first; the help's usage line names the
+// file the program was started as. Help gives status 0 on standard output, every usage
+// error status 2 with the parser's message on standard error.
+std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args);
+std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* argv);
+
+// None without --screenshot (--output, --width and --height alone have no effect);
+// --screenshot without --output is an early exit with status 1.
+std::expected<std::optional<ScreenshotOptions>, EarlyExit> screenshot_options(const Cli& cli);
+
+}  // namespace teskpick

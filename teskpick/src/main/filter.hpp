@@ -1,0 +1,27 @@
+// Which history rows the picker shows for the current search text and category chip.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "clip_entry.hpp"
+
+namespace teskpick {
+
+// The category chips, in their order on screen; each value is its chip's position.
+enum class Category { All = 0, Text = 1, Images = 2 };
+
+// Full Unicode default lower-casing of UTF-8 text: one character may become several and a
+// word-final capital sigma becomes the final small sigma. The user's locale plays no part,
+// so a Turkish session still lowers "I" to "i".
+std::string lower_case(std::string_view text);
+
+// Whether the entry's content contains the query, both lowered. An entry without content
+// never matches.
+bool content_matches(const ClipEntry& entry, std::string_view query);
+
+// The visibility of one row. `entry` is null for a row that carries none; `deleted` marks
+// a row whose entry was deleted during this run, which stays hidden for good.
+bool row_visible(const ClipEntry* entry, bool deleted, std::string_view query, Category category);
+
+}  // namespace teskpick

@@ -1,0 +1,34 @@
+#include "key_table.hpp"
+
+namespace teskpick {
+namespace {
+
+// GDK key values, spelled out so the table stays free of the toolkit's headers.
+constexpr unsigned int kKeyReturn = 0xff0d;   // GDK_KEY_Return
+constexpr unsigned int kKeyKpEnter = 0xff8d;  // GDK_KEY_KP_Enter
+constexpr unsigned int kKeyEscape = 0xff1b;   // GDK_KEY_Escape
+constexpr unsigned int kKeyUp = 0xff52;       // GDK_KEY_Up
+constexpr unsigned int kKeyDown = 0xff54;     // GDK_KEY_Down
+constexpr unsigned int kKeyDelete = 0xffff;   // GDK_KEY_Delete
+
+}  // namespace
+
+KeyAction key_action(unsigned int keyval) {
+  switch (keyval) {
+    case kKeyReturn:
+    case kKeyKpEnter:
+      return KeyAction::Activate;
+    case kKeyEscape:
+      return KeyAction::Close;
+    case kKeyUp:
+      return KeyAction::SelectPrevious;
+    case kKeyDown:
+      return KeyAction::SelectNext;
+    case kKeyDelete:
+      return KeyAction::DeleteSelected;
+    default:
+      return KeyAction::None;
+  }
+}
+
+}  // namespace teskpick

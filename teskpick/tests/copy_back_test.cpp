@@ -1,0 +1,232 @@
+#include "copy_back.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "descriptors.hpp"
+#include "process.hpp"
+#include "scoped_env.hpp"
+#include "temp_dir.hpp"
+
+namespace teskpick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_descriptors::has_no_children;
+using testing_descriptors::open_descriptor_count;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string random_bytes(std::size_t size) {
+  std::mt19937 generator(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) b = static_cast<char>(byte(generator));
+  return bytes;
+}
+
+ClipEntry entry(std::string mime_type, std::optional<std::string> content,
+                std::optional<std::string> image_path = std::nullopt) {
+  ClipEntry made;
+  made.id = 1;
+  made.mime_type = std::move(mime_type);
+  made.content = std::move(content);
+  made.image_path = std::move(image_path);
+  return made;
+}
+
+// What one run of the fake wl-copy saw.
+struct Invocation {
+  std::vector<std::string> argv;
+  std::string input;
+  std::map<int, std::string> descriptors;  // number -> link target
+  unsigned long long ignored_signals = 0;
+};
+
+// Puts a fake wl-copy first on PATH. Each run records its arguments, its open descriptors
+// (listed by a child before any redirection of the script's own), its ignored signals and
+// all of its input into a folder that appears under done/ once complete.
+class CopyToClipboard : public testing::Test {
+ protected:
+  void SetUp() override {
+    // As the picker's main does: a reader that goes away must fail the write, not kill us.
+    previous_sigpipe_ = ::signal(SIGPIPE, SIG_IGN);
+    fs::create_directories(bin());
+    fs::create_directories(work());
+    fs::create_directories(done());
+    install_fake("cat > \"$rec/input\"\n");
+    env_.set("PATH", bin().string() + ":/usr/bin:/bin");
+    descriptors_before_ = open_descriptor_count();
+  }
+  void TearDown() override {
+    EXPECT_EQ(open_descriptor_count(), descriptors_before_);
+    // wl-copy is never our child, and the helper that starts it is reaped.
+    EXPECT_TRUE(has_no_children());
+    ::signal(SIGPIPE, previous_sigpipe_);
+  }
+
+  fs::path bin() const { return dir_.path() / "bin"; }
+  fs::path work() const { return dir_.path() / "work"; }
+  fs::path done() const { return dir_.path() / "done"; }
+  fs::path fake() const { return bin() / "wl-copy"; }
+
+  // `input_step` decides what the fake does with its standard input.
+  void install_fake(const std::string& input_step) {
+    write_file(fake(),
+               "#!/bin/bash\n"
+               "rec='" +
+                   work().string() +
+                   "'/$$\n"
+                   "mkdir \"$rec\"\n"
+                   "for arg in \"$@\"; do printf '%s\\0' \"$arg\"; done > \"$rec/argv\"\n"
+                   "find /proc/$$/fd -mindepth 1 -printf '%f %l\\n' > \"$rec/fds\"\n"
+                   "sed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$rec/sigign\"\n" +
+                   input_step + "mv \"$rec\" '" + done().string() + "'/\n");
+    fs::permissions(fake(), fs::perms::owner_all);
+  }
+
+  // Waits for `count` finished runs of the fake.
+  std::vector<Invocation> invocations(std::size_t count) {
+    const auto finished = [&] {
+      return static_cast<std::size_t>(
+                 std::distance(fs::directory_iterator(done()), fs::directory_iterator())) >= count;
+    };
+    EXPECT_TRUE(testing_support::wait_until(finished, std::chrono::seconds(20)));
+    std::vector<Invocation> runs;
+    for (const auto& folder : fs::directory_iterator(done())) {
+      Invocation run;
+      std::istringstream argv(read_file(folder.path() / "argv"));
+      for (std::string arg; std::getline(argv, arg, '\0');) run.argv.push_back(arg);
+      run.input = read_file(folder.path() / "input");
+      std::istringstream fds(read_file(folder.path() / "fds"));
+      for (std::string line; std::getline(fds, line);) {
+        const auto space = line.find(' ');
+        run.descriptors[std::stoi(line.substr(0, space))] = line.substr(space + 1);
+      }
+      run.ignored_signals = std::stoull(read_file(folder.path() / "sigign"), nullptr, 16);
+      runs.push_back(std::move(run));
+    }
+    return runs;
+  }
+
+  // Descriptors beyond the three streams may only be bash's hold on its own script.
+  void expect_only_streams(const Invocation& run) {
+    for (const auto& [number, target] : run.descriptors) {
+      if (number > 2) {
+        EXPECT_EQ(target, fake().string()) << "descriptor " << number;
+      }
+    }
+    EXPECT_EQ(run.descriptors.at(1), "/dev/null");
+    EXPECT_EQ(run.descriptors.at(2), "/dev/null");
+  }
+
+  testing_support::TempDir dir_;
+
+ private:
+  testing_support::ScopedEnv env_;
+  sighandler_t previous_sigpipe_ = SIG_DFL;
+  std::size_t descriptors_before_ = 0;
+};
+
+TEST_F(CopyToClipboard, TextIsWrittenWholeToAPlainWlCopy) {
+  // Several megabytes, NUL bytes included; written completely before the call returns,
+  // since the pipe is closed then and the fake reads to its end.
+  const std::string content = random_bytes(6 * 1024 * 1024);
+  // A stray descriptor without close-on-exec, as a carelessly opened lock file would be.
+  const int stray = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(stray, 0);
+  copy_to_clipboard(entry("text/html", content));
+  ::close(stray);
+
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].argv.empty()) << testing::PrintToString(runs[0].argv);
+  EXPECT_EQ(runs[0].input.size(), content.size());
+  EXPECT_TRUE(runs[0].input == content);
+  EXPECT_TRUE(runs[0].descriptors.at(0).starts_with("pipe:"));
+  expect_only_streams(runs[0]);
+  EXPECT_EQ(runs[0].ignored_signals & (1ull << (SIGPIPE - 1)), 0u);
+}
+
+TEST_F(CopyToClipboard, EmptyTextStillStartsWlCopy) {
+  copy_to_clipboard(entry("text/plain", ""));
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].argv.empty());
+  EXPECT_EQ(runs[0].input, "");
+}
+
+TEST_F(CopyToClipboard, PngIsStreamedFromItsFileUnread) {
+  const std::string png = "\x89PNG\r\n\x1a\n" + random_bytes(300 * 1024);
+  const auto path = dir_.path() / "shot.png";
+  write_file(path, png);
+  copy_to_clipboard(entry("image/png", std::nullopt, path.string()));
+
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].argv, (std::vector<std::string>{"--type", "image/png"}));
+  // The file itself is the input, so every byte reaches wl-copy from the start.
+  EXPECT_EQ(runs[0].descriptors.at(0), path.string());
+  EXPECT_TRUE(runs[0].input == png);
+  expect_only_streams(runs[0]);
+}
+
+TEST_F(CopyToClipboard, EntriesWithNothingToCopyStartNothing) {
+  const auto png_path = dir_.path() / "real.png";
+  write_file(png_path, "png bytes");
+  const ClipEntry nothing_to_copy[] = {
+      entry("image/png", "text is not used for PNG"),
+      entry("image/png", std::nullopt, (dir_.path() / "missing.png").string()),
+      entry("image/png", std::nullopt, png_path.string() + std::string(1, '\0')),
+      entry("image/jpeg", std::nullopt, png_path.string()),
+      entry("text/plain", std::nullopt),
+  };
+  for (const auto& entry : nothing_to_copy) copy_to_clipboard(entry);
+  // A last copy that does start: by the time it is recorded, any wrongly started run from
+  // the entries above would have been recorded too.
+  copy_to_clipboard(entry("text/plain", "last"));
+
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].input, "last");
+}
+
+TEST_F(CopyToClipboard, WlCopyThatStopsReadingEndsTheWrite) {
+  install_fake("exec 0<&-\n");
+  copy_to_clipboard(entry("text/plain", std::string(8 * 1024 * 1024, 'x')));
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+}
+
+TEST_F(CopyToClipboard, MissingWlCopyIsSilent) {
+  fs::remove(fake());
+  copy_to_clipboard(entry("text/plain", std::string(1024 * 1024, 'x')));
+  const auto png_path = dir_.path() / "real.png";
+  write_file(png_path, "png bytes");
+  copy_to_clipboard(entry("image/png", std::nullopt, png_path.string()));
+  EXPECT_TRUE(fs::is_empty(done()));
+}
+
+}  // namespace
+}  // namespace teskpick

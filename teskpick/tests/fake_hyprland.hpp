@@ -1,0 +1,63 @@
+// A stand-in for Hyprland's request socket, served from a thread of the test. It lives
+// in a private runtime directory, and the environment points the client at it for the
+// fake's lifetime.
+#pragma once
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scoped_env.hpp"
+#include "temp_dir.hpp"
+#include "unique_fd.hpp"
+
+namespace teskpick {
+
+// What one connection brought.
+struct Exchange {
+  std::string request;
+  // Whether every socket of the process was close-on-exec while the client was connected.
+  bool sockets_close_on_exec = false;
+};
+
+class FakeHyprland {
+ public:
+  explicit FakeHyprland(const std::string& signature = "sig");
+  FakeHyprland(const FakeHyprland&) = delete;
+  FakeHyprland& operator=(const FakeHyprland&) = delete;
+  ~FakeHyprland();
+
+  const std::string& path() const { return path_; }
+
+  // Answers one connection per reply, in order: reads the request to end of file, writes
+  // the reply and closes. A reply is only written once the client has ended its request.
+  void answer(std::vector<std::string> replies);
+
+  // Takes one connection and reads the request, then answers nothing and keeps the
+  // connection open until `release`.
+  void stay_silent();
+  void release();
+
+  // Leaves connections unaccepted until the backlog is full, so the next client cannot
+  // even connect.
+  void fill_backlog();
+
+  // Whether a client is waiting to be accepted.
+  bool has_pending_connection() const;
+
+  // Waits for the server thread; what each connection brought, in order.
+  std::vector<Exchange> exchanges();
+
+ private:
+  testing_support::TempDir dir_;
+  testing_support::ScopedEnv env_;
+  std::string path_;
+  UniqueFd listener_;
+  std::vector<UniqueFd> waiting_;
+  std::thread server_;
+  std::vector<Exchange> exchanges_;
+  std::promise<void> released_;
+};
+
+}  // namespace teskpick

@@ -1,0 +1,142 @@
+#include "filter.hpp"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <clocale>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scoped_env.hpp"
+
+namespace teskpick {
+namespace {
+
+ClipEntry text_entry(std::int64_t id, std::optional<std::string> content,
+                     std::string mime_type = "text/plain") {
+  ClipEntry entry;
+  entry.id = id;
+  entry.mime_type = std::move(mime_type);
+  entry.content = std::move(content);
+  return entry;
+}
+
+ClipEntry image_entry(std::int64_t id, std::string mime_type,
+                      std::optional<std::string> content = std::nullopt) {
+  ClipEntry entry = text_entry(id, std::move(content), std::move(mime_type));
+  entry.image_path = "/history/images/" + std::to_string(id);
+  return entry;
+}
+
+// The ids of the entries a pass shows, in list order.
+std::vector<std::int64_t> shown(const std::vector<ClipEntry>& entries, const std::string& query,
+                                Category category) {
+  std::vector<std::int64_t> ids;
+  for (const auto& entry : entries) {
+    if (row_visible(&entry, false, query, category)) ids.push_back(entry.id);
+  }
+  return ids;
+}
+
+TEST(LowerCase, FullDefaultMapping) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"MiXeD Case 123", "mixed case 123"},
+      {"ΟΔΟΣ", "οδος"},                      // word-final capital sigma becomes ς
+      {"ΟΔΟΣ ΚΑΙ ΣΟΦΙΑ", "οδος και σοφια"},  // a sigma within or before a word stays σ
+      {"İ", "i\xcc\x87"},                    // one character becomes two: i + combining dot above
+      {"KIRMIZI", "kirmizi"},
+      {"ÀÉÎ", "àéî"},
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(lower_case(text), want) << text;
+}
+
+class CategoryQueryTable : public testing::Test {
+ protected:
+  const std::vector<ClipEntry> entries_ = {
+      text_entry(1, "Hello World\nsecond LINE"),
+      text_entry(2, std::nullopt),
+      image_entry(3, "image/png", "hello"),
+      text_entry(4, "an image label", "image"),  // five bytes, no slash: not an image
+      text_entry(5, "<b>HELLO</b>", "text/html"),
+      text_entry(6, "ΟΔΟΣ"),
+      image_entry(7, "image/jpeg"),
+  };
+};
+
+TEST_F(CategoryQueryTable, EveryCategoryAndQuery) {
+  using Ids = std::vector<std::int64_t>;
+  const struct {
+    Category category;
+    std::string query;
+    Ids want;
+  } cases[] = {
+      {Category::All, "", {1, 2, 3, 4, 5, 6, 7}},
+      {Category::Text, "", {1, 2, 4, 5, 6}},
+      {Category::Images, "", {3, 7}},
+      {Category::Images, "hello", {3, 7}},  // the query plays no part
+      {Category::Images, "nothing matches this", {3, 7}},
+      {Category::All, "HELLO", {1, 5}},  // the image's own "hello" does not count
+      {Category::Text, "hElLo", {1, 5}},
+      {Category::All, "second line", {1}},  // found after the first line
+      {Category::All, " ", {1, 4}},
+      {Category::All, "image", {4}},  // the MIME type is never searched
+      {Category::All, "text/plain", {}},
+      {Category::All, "οδος", {6}},
+      {Category::All, "ΟΔΟΣ", {6}},
+      {Category::All, "ΟΔΟ", {6}},
+      {Category::All, "οδοσ", {}},  // the content lowers to a final ς, not σ
+      {Category::Text, "zzz", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown(entries_, c.query, c.category), c.want)
+        << "category " << static_cast<int>(c.category) << " query '" << c.query << "'";
+  }
+}
+
+TEST_F(CategoryQueryTable, DeletedOrMissingEntriesStayHidden) {
+  for (const auto category : {Category::All, Category::Text, Category::Images}) {
+    for (const std::string query : {"", "hello"}) {
+      EXPECT_FALSE(row_visible(nullptr, false, query, category));
+      for (const auto& entry : entries_) {
+        EXPECT_FALSE(row_visible(&entry, true, query, category)) << entry.id;
+      }
+    }
+  }
+}
+
+// A Turkish session must not change how "I" lowers: ICU's default locale and the C
+// library's locale are both switched to Turkish for the test.
+class TurkishSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("LANG", "tr_TR.UTF-8").set("LC_ALL", "tr_TR.UTF-8");
+    if (const char* current = std::setlocale(LC_ALL, nullptr)) saved_c_locale_ = current;
+    std::setlocale(LC_ALL, "tr_TR.UTF-8");  // absent from minimal systems; ICU's part holds
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+  }
+  void TearDown() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(saved_icu_locale_, status);
+    std::setlocale(LC_ALL, saved_c_locale_.c_str());
+  }
+
+ private:
+  testing_support::ScopedEnv env_;
+  std::string saved_c_locale_ = "C";
+  icu::Locale saved_icu_locale_ = icu::Locale::getDefault();
+};
+
+TEST_F(TurkishSession, CapitalIStillLowersToDottedI) {
+  EXPECT_EQ(lower_case("KIRMIZI"), "kirmizi");
+  const auto entry = text_entry(1, "KIRMIZI");
+  EXPECT_TRUE(row_visible(&entry, false, "kirmizi", Category::All));
+  EXPECT_TRUE(row_visible(&entry, false, "KIRMIZI", Category::Text));
+  EXPECT_FALSE(row_visible(&entry, false, "kırmızı", Category::All));
+}
+
+}  // namespace
+}  // namespace teskpick

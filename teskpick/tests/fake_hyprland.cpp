@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace teskpick {
 namespace {

@@ -1,8 +1,11 @@
 #include "activation.hpp"
 
+#include "hyprland_ipc.hpp"
 #include "overlay_window.hpp"
 #include "panel.hpp"
 #include "panel_stylesheet.hpp"
+#include "picker_handlers.hpp"
+#include "screenshot_mode.hpp"
 #include "theme_install.hpp"
 
 namespace teskpick {
@@ -13,12 +16,13 @@ void activate(GtkApplication* application, const ActivationState& state) {
   tesk::apply_app_stylesheet();
   tesk::watch_app_stylesheet();
   GtkWindow* window = create_overlay_window(application, "teskpick");
-  Panel panel = build_panel(state.entries);
-  gtk_widget_set_halign(panel.box, GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(panel.box, GTK_ALIGN_CENTER);
+  // Both queries are always made, in this order.
+  const auto window_below = active_window();
+  const auto monitor = focused_monitor();
+  Panel panel = build_panel(state.entries, place_panel(window_below, monitor));
   gtk_window_set_child(window, panel.box);
-  auto close = std::make_shared<const CloseAction>(window);
-  (void)close;
+  connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window));
+  if (state.screenshot) start_screenshot(window, *state.screenshot);
   gtk_window_present(window);
   gtk_widget_grab_focus(GTK_WIDGET(panel.search));
 }

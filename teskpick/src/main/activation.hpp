@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clip_entry.hpp"
-struct ScreenshotOptions {};
+#include "command_line.hpp"
 
 namespace teskpick {
 

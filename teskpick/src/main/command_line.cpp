@@ -53,7 +53,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 
   std::string make_option_opts(const CLI::Option* option) const override {
-    if (option->get_type_size() == 0) return {};
+    if (option->get_type_name().empty()) return {};  // a flag
     return " <" + option->get_type_name() + ">";
   }
 

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "child_launch.hpp"
 #include "unique_fd.hpp"
@@ -147,8 +149,8 @@ CommandOutput run_with_timeout(const std::string& program,
   const auto pid = launch->start();
   if (!pid) return {};
   const auto start = Clock::now();
-  // The child holds its own copies now; ours would keep the readers from ever seeing the
-  // end of the output, and the child from seeing the end of its input.
+  // The child holds its own copies now. Ours would keep the readers from ever seeing the
+  // end of the output, and our input writes from failing once the child has gone.
   if (in) in->read.reset();
   null_input.reset();
   out->write.reset();

@@ -1,20 +1,89 @@
+// Program entry: parse, take the single-instance lock (normal mode only), load the
+// newest entries, run the picker, release the lock. A normal run always ends with 0.
 #include <gtk/gtk.h>
 
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "activation.hpp"
+#include "command_line.hpp"
 #include "gobject_ptr.hpp"
 #include "history_store.hpp"
+#include "instance_lock.hpp"
+
+namespace {
+
+constexpr const char* kApplicationId = "com.teskworks.teskpick";
+constexpr const char* kLockName = "teskpick";
+constexpr std::int64_t kEntryLimit = 200;
+
+[[noreturn]] void early_exit(const teskpick::EarlyExit& exit) {
+  std::FILE* stream = exit.stream == teskpick::OutputStream::Stdout ? stdout : stderr;
+  std::fputs(exit.text.c_str(), stream);
+  std::fflush(stream);
+  std::exit(exit.status);
+}
+
+// Any store failure gives the empty history, silently.
+std::vector<teskpick::ClipEntry> load_entries() {
+  auto store = teskpick::HistoryStore::open();
+  if (!store) return {};
+  auto entries = store->recent(kEntryLimit);
+  return entries ? std::move(*entries) : std::vector<teskpick::ClipEntry>{};
+}
+
+// Normal mode: none means another picker was found (and asked to end), so this run stops.
+// A lock that cannot be had for another reason is reported and the picker runs without.
+std::optional<std::optional<teskpick::InstanceLock>> take_lock() {
+  auto outcome = teskpick::acquire_instance_lock(kLockName);
+  if (!outcome) {
+    std::fputs(teskpick::lock_unavailable_message(outcome.error()).c_str(), stderr);
+    return std::optional<teskpick::InstanceLock>{};
+  }
+  if (std::holds_alternative<teskpick::AlreadyRunning>(*outcome)) return std::nullopt;
+  return std::optional<teskpick::InstanceLock>(
+      std::get<teskpick::InstanceLock>(std::move(*outcome)));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  teskpick::ActivationState state;
-  if (auto store = teskpick::HistoryStore::open()) {
-    if (auto entries = store->recent(200)) state.entries = std::move(*entries);
+  // A write to a wl-copy that has gone must fail, not end the picker.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto cli = teskpick::parse_command_line(argc, argv);
+  if (!cli) early_exit(cli.error());
+  auto screenshot = teskpick::screenshot_options(*cli);
+  if (!screenshot) early_exit(screenshot.error());
+
+  std::optional<teskpick::InstanceLock> lock;
+  if (!*screenshot) {
+    auto taken = take_lock();
+    if (!taken) return 0;
+    lock = std::move(*taken);
   }
+
+  teskpick::ActivationState state{load_entries(), std::move(*screenshot)};
+  const bool screenshot_mode = state.screenshot.has_value();
+
   auto app = teskpick::GObjectPtr<GtkApplication>::adopt(
-      gtk_application_new("com.teskworks.teskpick", G_APPLICATION_DEFAULT_FLAGS));
+      gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
+  if (screenshot_mode) g_object_set(app.get(), "flags", G_APPLICATION_NON_UNIQUE, nullptr);
   teskpick::connect_signal<void(GtkApplication*)>(
       app.get(), "activate", [state = std::move(state)](GtkApplication* application) {
         teskpick::activate(application, state);
       });
-  g_application_run(G_APPLICATION(app.get()), argc, argv);
+
+  // The toolkit must not see screenshot mode's options.
+  if (screenshot_mode) {
+    g_application_run(G_APPLICATION(app.get()), 0, nullptr);
+  } else {
+    g_application_run(G_APPLICATION(app.get()), argc, argv);
+  }
+  app = {};
+  lock.reset();  // removes the lock file, then closes it
   return 0;
 }

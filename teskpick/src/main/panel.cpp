@@ -49,6 +49,18 @@ GtkWidget* chips_row(std::array<GtkButton*, 3>& chips) {
   return row;
 }
 
+void apply_placement(GtkWidget* box, const PanelPlacement& placement) {
+  if (placement.align == PanelAlign::Center) {
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    return;
+  }
+  gtk_widget_set_halign(box, GTK_ALIGN_START);
+  gtk_widget_set_valign(box, GTK_ALIGN_START);
+  gtk_widget_set_margin_top(box, placement.margin_top);
+  gtk_widget_set_margin_start(box, placement.margin_start);
+}
+
 }  // namespace
 
 GtkListBoxRow* build_row(const ClipEntry& entry) {
@@ -93,11 +105,12 @@ bool row_is_deleted(GtkListBoxRow* row) {
   return g_object_get_data(G_OBJECT(row), kDeletedKey) != nullptr;
 }
 
-Panel build_panel(const std::vector<ClipEntry>& entries) {
+Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& placement) {
   Panel panel;
   panel.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_add_css_class(panel.box, "clip-panel");
   gtk_widget_set_size_request(panel.box, 520, -1);
+  apply_placement(panel.box, placement);
 
   GtkWidget* search = gtk_search_entry_new();
   g_object_set(search, "placeholder-text", "Search clipboard\u2026", nullptr);

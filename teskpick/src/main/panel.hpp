@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clip_entry.hpp"
+#include "panel_placement.hpp"
 
 namespace teskpick {
 
@@ -17,9 +18,9 @@ struct Panel {
   GtkListBox* list = nullptr;
 };
 
-// Builds the widget tree for `entries` (newest first) and selects the first row.
-// Placement of the box is the caller's.
-Panel build_panel(const std::vector<ClipEntry>& entries);
+// Builds the widget tree for `entries` (newest first), with the box placed as given,
+// and selects the first row.
+Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& placement);
 
 // One list row; it owns a copy of `entry`, readable through row_entry().
 GtkListBoxRow* build_row(const ClipEntry& entry);

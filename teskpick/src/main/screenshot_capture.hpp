@@ -21,15 +21,13 @@ struct CaptureError {
 // "x,y wxh", plain decimal.
 std::string region_text(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
-using CommandRunnerFn =
-    std::function<CommandOutput(const std::string& program, const std::vector<std::string>& arguments,
-                                const std::optional<std::string>& input,
-                                std::chrono::nanoseconds limit)>;
+using CommandRunnerFn = std::function<CommandOutput(
+    const std::string& program, const std::vector<std::string>& arguments,
+    const std::optional<std::string>& input, std::chrono::nanoseconds limit)>;
 
 // Creates the output's directory, then runs grim on the region with a 5 s limit.
-std::expected<void, CaptureError> capture_region(std::int32_t x, std::int32_t y,
-                                                 std::int32_t width, std::int32_t height,
-                                                 const std::string& output,
+std::expected<void, CaptureError> capture_region(std::int32_t x, std::int32_t y, std::int32_t width,
+                                                 std::int32_t height, const std::string& output,
                                                  const CommandRunnerFn& runner = run_with_timeout);
 
 }  // namespace teskpick

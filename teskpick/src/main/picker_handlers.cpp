@@ -1,0 +1,168 @@
+#include "picker_handlers.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copy_back.hpp"
+#include "history_store.hpp"
+#include "key_table.hpp"
+#include "outside_click.hpp"
+#include "selection.hpp"
+
+namespace teskpick {
+namespace {
+
+// What the chip and search handlers share: the current query and category.
+struct FilterState {
+  std::string query;
+  Category category = Category::All;
+  std::array<GObjectPtr<GtkButton>, 3> chips;
+  GObjectPtr<GtkListBox> list;
+};
+
+std::vector<bool> visible_rows(GtkListBox* list) {
+  std::vector<bool> visible;
+  for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+    visible.push_back(gtk_widget_get_visible(GTK_WIDGET(row)));
+  }
+  return visible;
+}
+
+std::optional<std::size_t> selected_index(GtkListBox* list) {
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
+  if (row == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(gtk_list_box_row_get_index(row));
+}
+
+void select_index(GtkListBox* list, std::optional<std::size_t> index) {
+  if (!index) {
+    gtk_list_box_unselect_all(list);
+    return;
+  }
+  gtk_list_box_select_row(list, gtk_list_box_get_row_at_index(list, static_cast<int>(*index)));
+}
+
+// Moves the selection when the rule finds a row; otherwise it stays where it is.
+void move_selection(GtkListBox* list, std::optional<std::size_t> target) {
+  if (target) select_index(list, target);
+}
+
+void activate_row(GtkListBoxRow* row, const CloseAction& close) {
+  const ClipEntry* entry = row ? row_entry(row) : nullptr;
+  if (entry == nullptr) return;
+  copy_to_clipboard(*entry);
+  close();
+}
+
+void delete_selected(GtkListBox* list) {
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
+  const ClipEntry* entry = row ? row_entry(row) : nullptr;
+  if (entry == nullptr) return;
+  // The row leaves the panel whether or not the database let it go.
+  if (auto store = HistoryStore::open()) (void)store->delete_entry(entry->id);
+  const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
+  select_index(list, neighbour_after_delete(index, visible_rows(list)));
+  mark_row_deleted(row);
+  gtk_widget_set_visible(GTK_WIDGET(row), FALSE);
+}
+
+gboolean on_key_pressed(GtkListBox* list, const CloseAction& close, guint keyval) {
+  switch (key_action(keyval)) {
+    case KeyAction::None:
+      return GDK_EVENT_PROPAGATE;
+    case KeyAction::Activate:
+      activate_row(gtk_list_box_get_selected_row(list), close);
+      break;
+    case KeyAction::Close:
+      close();
+      break;
+    case KeyAction::SelectPrevious:
+      move_selection(list, select_previous_visible(selected_index(list), visible_rows(list)));
+      break;
+    case KeyAction::SelectNext:
+      move_selection(list, select_next_visible(selected_index(list), visible_rows(list)));
+      break;
+    case KeyAction::DeleteSelected:
+      delete_selected(list);
+      break;
+  }
+  return GDK_EVENT_STOP;
+}
+
+void connect_filter_handlers(const Panel& panel) {
+  auto state = std::make_shared<FilterState>();
+  state->list = GObjectPtr<GtkListBox>::ref(panel.list);
+  for (std::size_t i = 0; i < panel.chips.size(); ++i) {
+    state->chips[i] = GObjectPtr<GtkButton>::ref(panel.chips[i]);
+  }
+  for (std::size_t i = 0; i < panel.chips.size(); ++i) {
+    const auto category = static_cast<Category>(i);
+    connect_signal<void(GtkButton*)>(panel.chips[i], "clicked", [state, i, category](GtkButton*) {
+      state->category = category;
+      for (std::size_t k = 0; k < state->chips.size(); ++k) {
+        GtkWidget* chip = GTK_WIDGET(state->chips[k].get());
+        if (k == i) {
+          gtk_widget_add_css_class(chip, "active");
+        } else {
+          gtk_widget_remove_css_class(chip, "active");
+        }
+      }
+      apply_filter(state->list.get(), state->query, category);
+    });
+  }
+  connect_signal<void(GtkSearchEntry*)>(panel.search, "changed", [state](GtkSearchEntry* entry) {
+    state->query = gtk_editable_get_text(GTK_EDITABLE(entry));
+    apply_filter(state->list.get(), state->query, state->category);
+  });
+}
+
+void connect_input_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close) {
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  connect_signal<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+      keys, "key-pressed",
+      [close, list = GObjectPtr<GtkListBox>::ref(panel.list)](GtkEventControllerKey*, guint keyval,
+                                                              guint, GdkModifierType) {
+        return on_key_pressed(list.get(), *close, keyval);
+      });
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+
+  connect_signal<void(GtkListBox*, GtkListBoxRow*)>(
+      panel.list, "row-activated",
+      [close](GtkListBox*, GtkListBoxRow* row) { activate_row(row, *close); });
+
+  GtkGesture* click = gtk_gesture_click_new();
+  connect_signal<void(GtkGestureClick*, int, double, double)>(
+      click, "pressed",
+      [close, box = GObjectPtr<GtkWidget>::ref(panel.box),
+       window = GObjectPtr<GtkWidget>::ref(GTK_WIDGET(window))](GtkGestureClick*, int, double x,
+                                                                double y) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(box.get(), window.get(), &bounds)) return;
+        const PanelBounds panel_bounds{bounds.origin.x, bounds.origin.y, bounds.size.width,
+                                       bounds.size.height};
+        if (press_is_outside(panel_bounds, x, y)) (*close)();
+      });
+  gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(click));
+}
+
+}  // namespace
+
+void apply_filter(GtkListBox* list, std::string_view query, Category category) {
+  std::vector<bool> visible;
+  for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+    const bool shown = row_visible(row_entry(row), row_is_deleted(row), query, category);
+    gtk_widget_set_visible(GTK_WIDGET(row), shown);
+    visible.push_back(shown);
+  }
+  select_index(list, first_visible(visible));
+}
+
+void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close) {
+  connect_filter_handlers(panel);
+  connect_input_handlers(window, panel, std::move(close));
+}
+
+}  // namespace teskpick

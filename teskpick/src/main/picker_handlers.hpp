@@ -1,0 +1,22 @@
+// The picker's input: search text and chips narrow the list, keys move the selection,
+// copy or delete the selected entry, clicks pick a row or close the picker.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string_view>
+
+#include "filter.hpp"
+#include "overlay_window.hpp"
+#include "panel.hpp"
+
+namespace teskpick {
+
+// Shows the rows that pass the filter and selects the first of them.
+void apply_filter(GtkListBox* list, std::string_view query, Category category);
+
+// Connects every handler, in the order the picker relies on: the chips ("All" first),
+// the search entry, then the key controller, the row activation and the outside click.
+void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close);
+
+}  // namespace teskpick

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clip_entry.hpp"
+#include "new_entry.hpp"
 #include "sqlite_handles.hpp"
 #include "store_error.hpp"
 
@@ -32,6 +33,14 @@ class HistoryStore {
   // goes only once the row is gone, so a failed delete never orphans a row. An id that
   // no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
+
+  // The recorder's write, in one transaction that holds the write lock from its start:
+  // a new row, or the row with the same content_hash moved to the top (its timestamp
+  // renewed, its id kept); then every row beyond the newest `max_items` is deleted.
+  // The timestamp is `now` raised above every other row (capture_timestamp). On any
+  // failure nothing of it stays in the database.
+  std::expected<RecordResult, StoreError> record(const NewEntry& entry, std::int64_t now,
+                                                 std::int64_t max_items);
 
  private:
   explicit HistoryStore(Connection connection) : connection_(std::move(connection)) {}

@@ -1,0 +1,120 @@
+// The recorder's write: one transaction that stores a capture, moves a known one to the
+// top, and trims the history to its limit.
+#include <limits>
+
+#include "history_store.hpp"
+#include "store_fixture.hpp"
+
+namespace teskpick {
+namespace {
+
+using testing_store::StoreTest;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+TEST(CaptureTimestamp, StaysAboveEveryOtherRow) {
+  struct Case {
+    std::int64_t now;
+    std::optional<std::int64_t> newest_other;
+    std::int64_t want;
+  };
+  const Case cases[] = {
+      {100, std::nullopt, 100},  // the first row
+      {100, 40, 100},            // the clock is ahead: it wins
+      {100, 100, 101},           // the same second as the newest row
+      {100, 150, 151},           // a burst already ran ahead of the clock
+      {100, kMax, kMax},         // nothing lies above the largest value
+  };
+  for (const auto& [now, newest_other, want] : cases) {
+    EXPECT_EQ(capture_timestamp(now, newest_other), want)
+        << now << " " << newest_other.value_or(-1);
+  }
+}
+
+class RecordTest : public StoreTest {
+ protected:
+  std::expected<RecordResult, StoreError> record(const NewEntry& entry, std::int64_t now,
+                                                 std::int64_t max_items = 750) {
+    auto store = HistoryStore::open();
+    if (!store) return std::unexpected(store.error());
+    return store->record(entry, now, max_items);
+  }
+
+  std::vector<ClipEntry> rows() {
+    auto entries = HistoryStore::open()->recent(1000);
+    EXPECT_TRUE(entries.has_value());
+    return entries.value_or(std::vector<ClipEntry>{});
+  }
+};
+
+NewEntry text(const std::string& content) {
+  return {"text/plain;charset=utf-8", content, std::nullopt, "hash-" + content};
+}
+
+TEST_F(RecordTest, StoresNewRowsAndMovesAKnownOneToTheTop) {
+  ASSERT_TRUE(record(text("a"), 100).has_value());
+  ASSERT_TRUE(record(text("b"), 200).has_value());
+  const NewEntry image{"image/png", std::nullopt, "/images/p.png", "hash-p"};
+  ASSERT_TRUE(record(image, 300).has_value());
+  auto again = record(text("a"), 400);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->timestamp, 400);
+
+  EXPECT_EQ(rows(), (std::vector<ClipEntry>{
+                        {1, 400, "text/plain;charset=utf-8", "a", std::nullopt, "hash-a"},
+                        {3, 300, "image/png", std::nullopt, "/images/p.png", "hash-p"},
+                        {2, 200, "text/plain;charset=utf-8", "b", std::nullopt, "hash-b"},
+                    }))
+      << "the moved row keeps its id and columns; only its timestamp changes";
+}
+
+TEST_F(RecordTest, CopiesWithinOneSecondListNewestFirst) {
+  for (const char* content : {"a", "b", "c"}) ASSERT_TRUE(record(text(content), 100));
+  ASSERT_TRUE(record(text("a"), 100));
+  ASSERT_TRUE(record(text("a"), 100)) << "already on top: it stays where it is";
+  std::vector<std::pair<std::string, std::int64_t>> order;
+  for (const auto& entry : rows()) order.emplace_back(*entry.content, entry.timestamp);
+  EXPECT_EQ(order, (std::vector<std::pair<std::string, std::int64_t>>{
+                       {"a", 103}, {"c", 102}, {"b", 101}}));
+}
+
+TEST_F(RecordTest, DropsRowsBeyondTheLimitAndReportsTheirImagePaths) {
+  // Rows of another recorder, two of them in the same second: the older id goes first.
+  seed(
+      "INSERT INTO history VALUES (1, 50, 'image/png', NULL, '/i/one.png', 'h1');"
+      "INSERT INTO history VALUES (2, 50, 'image/png', NULL, '/i/two.png', 'h2');"
+      "INSERT INTO history VALUES (3, 40, 'text/plain', 'old', NULL, 'h3');"
+      "INSERT INTO history VALUES (4, 60, 'text/plain', 'kept', NULL, 'h4');");
+  auto result = record(text("new"), 100, 3);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->dropped_image_paths, std::vector<std::string>{"/i/one.png"});
+  std::vector<std::int64_t> ids;
+  for (const auto& entry : rows()) ids.push_back(entry.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{5, 4, 2}));
+}
+
+TEST_F(RecordTest, AFailureUndoesTheWholeRecord) {
+  auto store = HistoryStore::open();
+  ASSERT_TRUE(store.has_value());
+  ASSERT_TRUE(store->record(text("a"), 100, 1));
+  // Trimming fails after the new row went in: the row must go with it.
+  exec(
+      "CREATE TRIGGER refuse BEFORE DELETE ON history "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  auto result = store->record(text("b"), 200, 1);
+  ASSERT_FALSE(result.has_value());
+  const auto* failure = std::get_if<SqliteFailure>(&result.error().cause);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->message, "refused");
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(count("content = 'a' AND timestamp = 100"), 1);
+
+  // A transaction left open would keep the write lock, and this would time out.
+  exec("DROP TRIGGER refuse;");
+  ASSERT_TRUE(store->record(text("b"), 200, 1));
+  EXPECT_EQ(count("content = 'b'"), 1);
+  EXPECT_EQ(count(), 1);
+}
+
+}  // namespace
+}  // namespace teskpick

@@ -1,0 +1,23 @@
+#include "content_hash.hpp"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace teskpick {
+namespace {
+
+struct GFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
+}  // namespace
+
+std::string content_hash(std::string_view bytes) {
+  // GLib writes the digest in lowercase hex already.
+  const std::unique_ptr<gchar, GFree> hex(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return hex ? std::string(hex.get()) : std::string();
+}
+
+}  // namespace teskpick

@@ -1,0 +1,96 @@
+#include "image_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace teskpick {
+namespace {
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int get() const { return fd_; }
+  // Closes now, reporting what close reports: on some file systems the last write
+  // errors (a full disk) only show here. Linux releases the descriptor either way.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_ = -1;
+};
+
+// The temporary file: removed when it goes, unless it was renamed into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  const std::string& path() const { return path_; }
+  void keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+RecordFailure write_failure(const std::string& path, int error) {
+  return RecordFailure{"cannot write the image file " + path + ": " +
+                       std::generic_category().message(error)};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string image_file_name(std::string_view content_hash, ClipKind kind) {
+  return std::string(content_hash) + "." + std::string(format_of(kind).file_extension);
+}
+
+std::expected<WrittenFile, RecordFailure> write_whole_file(const std::string& directory,
+                                                           const std::string& name,
+                                                           std::string_view bytes) {
+  const std::string path = directory + "/" + name;
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(write_failure(path, errno));
+  }
+
+  std::string pattern = directory + "/." + name + ".XXXXXX";
+  ScopedFd fd(::mkstemp(pattern.data()));  // mode 0600
+  if (fd.get() < 0) return std::unexpected(write_failure(path, errno));
+  TemporaryFile temporary(pattern);
+
+  if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
+    return std::unexpected(write_failure(path, errno));
+  }
+  const bool is_new = ::access(path.c_str(), F_OK) != 0;
+  if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    return std::unexpected(write_failure(path, errno));
+  }
+  temporary.keep();
+  return WrittenFile{path, is_new};
+}
+
+}  // namespace teskpick

@@ -1,0 +1,71 @@
+// Program entry: `wl-paste --watch teskpick-record` runs it once per clipboard change,
+// with the new content on standard input and its state in CLIPBOARD_STATE. A skipped
+// capture is a success; a failure is one line on standard error and status 1.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "clipboard_state.hpp"
+#include "record_command_line.hpp"
+#include "recorder.hpp"
+
+namespace {
+
+std::expected<std::string, teskpick::RecordFailure> read_standard_input() {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(teskpick::RecordFailure{"cannot read standard input: " +
+                                                     std::generic_category().message(errno)});
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::optional<std::string_view> clipboard_state() {
+  const char* state = std::getenv("CLIPBOARD_STATE");
+  return state ? std::optional<std::string_view>(state) : std::nullopt;
+}
+
+std::int64_t seconds_since_epoch() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int fail(const teskpick::RecordFailure& failure) {
+  std::fprintf(stderr, "teskpick-record: %s\n", failure.message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto cli = teskpick::parse_record_command_line(std::vector<std::string>(argv, argv + argc));
+  if (!cli) {
+    std::fputs(cli.error().text.c_str(), cli.error().to_stdout ? stdout : stderr);
+    return cli.error().status;
+  }
+  // Read to the end even when it is dropped: the program that serves the clipboard
+  // writes into this pipe, and one whose reader vanished may fail or be ended by the
+  // broken pipe.
+  auto bytes = read_standard_input();
+  if (!bytes) return fail(bytes.error());
+  if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
+  auto recorded = teskpick::record_clipboard(*bytes, {seconds_since_epoch(), cli->max_items});
+  if (!recorded) return fail(recorded.error());
+  return 0;
+}

@@ -1,0 +1,61 @@
+#include "record_command_line.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <limits>
+
+namespace teskpick {
+namespace {
+
+constexpr char kDescription[] =
+    "Records the clipboard into teskpick's history. Start it with wl-paste, which runs it\n"
+    "with each new clipboard content on standard input:\n"
+    "  wl-paste --watch teskpick-record\n";
+constexpr char kMaxItemsHelp[] = "Keep at most N entries, dropping the oldest";
+
+// Only plain decimal counts: CLI11 alone would read "0x10" as 16 and "010" as 8.
+CLI::Validator positive_decimal() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        std::uint64_t number = 0;
+        const char* const end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, number);
+        if (value.empty() || error != std::errc() || stop != end || number == 0 ||
+            number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+          return value + " is not a whole number of at least 1";
+        }
+        value = std::to_string(number);
+        return {};
+      },
+      "");
+}
+
+}  // namespace
+
+std::expected<RecordCli, CommandLineExit> parse_record_command_line(
+    const std::vector<std::string>& args) {
+  RecordCli cli;
+  CLI::App app(kDescription, "teskpick-record");
+  app.add_option("--max-items", cli.max_items, kMaxItemsHelp)
+      ->type_name("N")
+      ->transform(positive_decimal())
+      ->capture_default_str();
+
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  if (argv.empty()) argv.push_back("teskpick-record");
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    std::string help = app.help();
+    if (!help.ends_with('\n')) help += '\n';
+    return std::unexpected(CommandLineExit{0, true, std::move(help)});
+  } catch (const CLI::ParseError& error) {
+    return std::unexpected(
+        CommandLineExit{2, false, "teskpick-record: " + std::string(error.what()) + "\n"});
+  }
+  return cli;
+}
+
+}  // namespace teskpick

@@ -1,0 +1,26 @@
+// The recorder's command line: `--max-items N` and `--help`. Nothing here prints or
+// exits; main writes an early exit's text to its stream and ends with its status.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace teskpick {
+
+struct RecordCli {
+  std::int64_t max_items = 750;  // at least 1
+};
+
+struct CommandLineExit {
+  int status = 0;          // 0 for --help, 2 for a usage error
+  bool to_stdout = false;  // help goes to standard output, errors to standard error
+  std::string text;        // complete, line breaks included
+};
+
+// `args` is the whole command line, program name first.
+std::expected<RecordCli, CommandLineExit> parse_record_command_line(
+    const std::vector<std::string>& args);
+
+}  // namespace teskpick

@@ -1,0 +1,63 @@
+#include "recorder.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+#include "clip_kind.hpp"
+#include "content_hash.hpp"
+#include "history_store.hpp"
+#include "image_file.hpp"
+
+namespace teskpick {
+namespace {
+
+RecordFailure store_failure(const StoreError& error) {
+  const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
+  return RecordFailure{"cannot record the clipboard in " + history_dir() + "/history.db: " +
+                       (sqlite ? sqlite->message : std::string("unexpected data in the history"))};
+}
+
+}  // namespace
+
+std::string images_dir() {
+  std::filesystem::path directory = std::filesystem::path(history_dir()) / "images";
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(directory, error);
+  return (error ? directory : absolute).string();
+}
+
+std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
+                                                             const RecordSettings& settings) {
+  const auto kind = classify_clip(bytes);
+  if (!kind) return RecordOutcome::Skipped;
+
+  auto store = HistoryStore::open();
+  if (!store) return std::unexpected(store_failure(store.error()));
+
+  NewEntry entry{std::string(format_of(*kind).mime_type), std::nullopt, std::nullopt,
+                 content_hash(bytes)};
+  std::optional<WrittenFile> image;
+  if (*kind == ClipKind::Text) {
+    entry.content = std::string(bytes);
+  } else {
+    auto written =
+        write_whole_file(images_dir(), image_file_name(entry.content_hash, *kind), bytes);
+    if (!written) return std::unexpected(written.error());
+    entry.image_path = written->path;
+    image = std::move(*written);
+  }
+
+  auto recorded = store->record(entry, settings.now, settings.max_items);
+  if (!recorded) {
+    if (image && image->is_new) ::unlink(image->path.c_str());
+    return std::unexpected(store_failure(recorded.error()));
+  }
+  for (const auto& path : recorded->dropped_image_paths) ::unlink(path.c_str());
+  return RecordOutcome::Recorded;
+}
+
+}  // namespace teskpick

@@ -1,0 +1,33 @@
+// One run of the recorder: the captured bytes in, at most one row (and image file) of
+// the shared history out.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "record_failure.hpp"
+
+namespace teskpick {
+
+struct RecordSettings {
+  std::int64_t now = 0;  // seconds since the Unix epoch: the caller's clock
+  std::int64_t max_items = 750;
+};
+
+enum class RecordOutcome { Recorded, Skipped };
+
+// The folder of image files: "images" in the history directory, made absolute, since
+// the picker uses a row's image_path exactly as stored.
+std::string images_dir();
+
+// Classifies the bytes and records them: text as a row of its own, an image as a file
+// named by its hash plus a row naming it. A content already recorded moves to the top.
+// Rows beyond `max_items` are deleted with the insert, their image files once the rows
+// are surely gone. Empty, blank and unrecognised bytes are skipped without touching
+// the disk. A failure leaves no new row and no new file behind.
+std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
+                                                             const RecordSettings& settings);
+
+}  // namespace teskpick

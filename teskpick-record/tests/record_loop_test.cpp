@@ -1,0 +1,142 @@
+// The whole loop on a desktop: copy, recorded by `wl-paste --watch teskpick-record`,
+// picked in the picker with the keyboard, and on the clipboard again, byte for byte.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history_store.hpp"
+#include "picker_fixture.hpp"
+#include "screen_image.hpp"
+
+namespace teskpick {
+namespace {
+
+using testing_picker::PickerTest;
+using testing_support::Process;
+using testing_support::Rgb;
+
+constexpr Rgb kMagenta{0xff, 0x00, 0xff};  // the copied image: nothing else on screen has it
+
+// A real PNG of one colour, as a screenshot tool would copy it.
+std::string magenta_png() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 96, 64);
+  gdk_pixbuf_fill(pixbuf, 0xff00ffff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+  std::string bytes(buffer ? buffer : "", size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+class RecordLoopTest : public PickerTest {
+ protected:
+  void SetUp() override {
+    PickerTest::SetUp();
+    recorder_ = std::make_unique<Process>(
+        std::vector<std::string>{"wl-paste", "--watch", TESKPICK_RECORD_BINARY});
+  }
+
+  void copy(const std::string& bytes, const std::string& type = {}) const {
+    std::vector<std::string> argv{"wl-copy"};
+    if (!type.empty()) argv.insert(argv.end(), {"--type", type});
+    testing_support::SpawnOptions options;
+    options.input = bytes;
+    EXPECT_EQ(testing_support::run(argv, options).exit_code, 0);
+  }
+
+  // The history as the picker lists it, newest first.
+  static std::vector<ClipEntry> history() {
+    auto store = HistoryStore::open();
+    if (!store) return {};
+    return store->recent(200).value_or(std::vector<ClipEntry>{});
+  }
+
+  // Waits until the recorder has brought the history to `size` rows with an entry
+  // `matches` on top.
+  template <typename Matches>
+  bool wait_for_top(std::size_t size, Matches matches) const {
+    return testing_support::wait_until([&] {
+      const auto entries = history();
+      return entries.size() == size && matches(entries.front());
+    });
+  }
+
+  static auto text_is(const std::string& text) {
+    return [text](const ClipEntry& entry) { return entry.content == text; };
+  }
+  static bool is_png(const ClipEntry& entry) { return entry.mime_type == "image/png"; }
+
+  // What the clipboard holds once it holds `expected`, or what it last held: wl-copy
+  // serves the data a moment after the picker hands it over.
+  std::string clipboard_after_copy(const std::string& expected, const std::string& type = {}) {
+    std::string seen;
+    testing_support::wait_until(
+        [&] {
+          const auto pasted = compositor_.paste(type);
+          seen = pasted.exit_code == 0 ? pasted.out : "(nothing copied)";
+          return seen == expected;
+        },
+        std::chrono::seconds(5));
+    return seen;
+  }
+
+  // Picks the row `downs` below the newest with the keyboard; the picker then closes.
+  void pick(int downs, bool shows_the_image = false) {
+    auto picker = launch();
+    ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+    if (shows_the_image) {
+      EXPECT_TRUE(thumbnail_shown()) << "the recorded image as a thumbnail";
+    }
+    for (int i = 0; i < downs; ++i) compositor_.press("Down");
+    compositor_.press("Return");
+    const auto result = picker->wait(std::chrono::seconds(10));
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
+  }
+
+  bool thumbnail_shown() const {
+    return testing_support::wait_until([&] {
+      const std::string path = home_ / "screen.png";
+      if (compositor_.screenshot(path).exit_code != 0) return false;
+      const auto image = testing_support::ScreenImage::load(path);
+      return image && image->count_near(kMagenta, 8) > 400;
+    });
+  }
+
+  std::unique_ptr<Process> recorder_;
+};
+
+TEST_F(RecordLoopTest, CopiedEntriesArePickedBackByteForByte) {
+  const std::string first = "first copy";
+  const std::string image = magenta_png();
+  const std::string third = "  third copy, with a trailing line break\n";
+
+  copy(first);
+  ASSERT_TRUE(wait_for_top(1, text_is(first))) << recorder_->err_so_far();
+  copy(image, "image/png");
+  ASSERT_TRUE(wait_for_top(2, is_png)) << recorder_->err_so_far();
+  copy(third);
+  ASSERT_TRUE(wait_for_top(3, text_is(third))) << recorder_->err_so_far();
+
+  // Three copies within a second or two still list newest first.
+  const auto listed = history();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_TRUE(is_png(listed[1]));
+  EXPECT_EQ(listed[2].content, first);
+
+  pick(1, true);
+  EXPECT_EQ(clipboard_after_copy(image, "image/png"), image);
+  EXPECT_TRUE(wait_for_top(3, is_png)) << "moved to the top, not recorded twice";
+
+  // Now the image, the third and the first copy: the oldest one goes back too.
+  pick(2);
+  EXPECT_EQ(clipboard_after_copy(first), first);
+  EXPECT_TRUE(wait_for_top(3, text_is(first)));
+  EXPECT_EQ(recorder_->err_so_far(), "") << "the recorder never failed";
+}
+
+}  // namespace
+}  // namespace teskpick

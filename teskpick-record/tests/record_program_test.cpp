@@ -1,0 +1,144 @@
+// The recorder as wl-paste runs it: content on standard input, the clipboard's state in
+// CLIPBOARD_STATE, one line on standard error and a non-zero status when it fails.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "image_bytes.hpp"
+#include "process.hpp"
+#include "recorder_fixture.hpp"
+#include "sqlite_handles.hpp"
+
+namespace teskpick {
+namespace {
+
+using testing_record::RecorderTest;
+using testing_support::ProcessResult;
+
+class RecordProgramTest : public RecorderTest {
+ protected:
+  ProcessResult run_recorder(const std::string& input,
+                             std::optional<std::string> state = std::string("data"),
+                             std::vector<std::string> args = {}) const {
+    args.insert(args.begin(), TESKPICK_RECORD_BINARY);
+    testing_support::SpawnOptions options;
+    options.input = input;
+    options.environment["CLIPBOARD_STATE"] = std::move(state);
+    return testing_support::run(args, options);
+  }
+
+  // As on a full disk: the recorder may write at most `kib` KiB to any one file.
+  ProcessResult run_with_file_size_limit(const std::string& input, int kib) const {
+    testing_support::SpawnOptions options;
+    options.input = input;
+    options.environment["CLIPBOARD_STATE"] = "data";
+    // Ignored, the limit's signal turns into a failing write, as a full disk gives.
+    return testing_support::run(
+        {"bash", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kib) + "; exec \"$0\"",
+         TESKPICK_RECORD_BINARY},
+        options);
+  }
+
+  static void expect_one_failure_line(const ProcessResult& result, const std::string& cause) {
+    EXPECT_TRUE(result.exited);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_TRUE(result.err.starts_with("teskpick-record: ")) << result.err;
+    EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+
+  long long integrity_and_count() const {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+    Connection connection(raw);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &statement, nullptr);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
+    sqlite3_finalize(statement);
+    return static_cast<long long>(rows().size());
+  }
+};
+
+TEST_F(RecordProgramTest, RecordsDataAndLeavesOtherStatesAlone) {
+  for (const char* state : {"sensitive", "nil", "clear"}) {
+    auto result = run_recorder("hunter2", std::string(state));
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << state << ": " << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(std::filesystem::exists(data_home())) << state << ": nothing is written";
+  }
+
+  auto unset = run_recorder("from an older wl-paste", std::nullopt);
+  auto data = run_recorder("copied text");
+  EXPECT_TRUE(unset.exited && unset.exit_code == 0) << unset.err;
+  EXPECT_TRUE(data.exited && data.exit_code == 0) << data.err;
+  const auto stored = rows();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].content, "copied text");
+  EXPECT_EQ(stored[1].content, "from an older wl-paste");
+}
+
+TEST_F(RecordProgramTest, TheItemLimitComesFromTheCommandLine) {
+  for (const char* text : {"one", "two", "three"}) {
+    auto result = run_recorder(text, std::string("data"), {"--max-items", "2"});
+    ASSERT_TRUE(result.exited && result.exit_code == 0) << result.err;
+  }
+  const auto stored = rows();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].content, "three");
+  EXPECT_EQ(stored[1].content, "two");
+
+  auto refused = run_recorder("four", std::string("data"), {"--max-items", "0"});
+  EXPECT_TRUE(refused.exited);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(rows().size(), 2u) << "a usage error records nothing";
+}
+
+TEST_F(RecordProgramTest, ALockedDatabaseFailsAfterTheTimeoutWithNothingWritten) {
+  ASSERT_TRUE(run_recorder("before").exit_code == 0);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+  Connection holder(raw);
+  // Another writer holds the write lock: the recorder can read, write its image file
+  // and then waits in vain to write its row.
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto result = run_recorder(testing_record::kPng);
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  holder.reset();
+
+  expect_one_failure_line(result, "database is locked");
+  EXPECT_EQ(integrity_and_count(), 1);
+  EXPECT_TRUE(image_files().empty()) << "the new image's file went again";
+}
+
+TEST_F(RecordProgramTest, AFullDiskFailsWithNothingHalfWritten) {
+  ASSERT_TRUE(run_recorder("before").exit_code == 0);
+
+  // The image file cannot be written whole.
+  const std::string large_image = testing_record::kPng + std::string(64 * 1024, '\x7f');
+  auto image = run_with_file_size_limit(large_image, 16);
+  expect_one_failure_line(image, "cannot write the image file " + images() + "/");
+  EXPECT_TRUE(image_files().empty()) << "no temporary file is left";
+
+  // The database cannot grow to hold the text.
+  auto text = run_with_file_size_limit(std::string(256 * 1024, 'x'), 64);
+  expect_one_failure_line(text, "cannot record the clipboard in " + history_db());
+  EXPECT_EQ(integrity_and_count(), 1);
+
+  auto after = run_recorder("after");
+  EXPECT_TRUE(after.exited && after.exit_code == 0) << after.err;
+  EXPECT_EQ(integrity_and_count(), 2);
+}
+
+TEST_F(RecordProgramTest, HelpIsPrintedAndNothingRecorded) {
+  auto result = run_recorder("text", std::string("data"), {"--help"});
+  EXPECT_TRUE(result.exited && result.exit_code == 0);
+  EXPECT_NE(result.out.find("--max-items"), std::string::npos) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(data_home()));
+}
+
+}  // namespace
+}  // namespace teskpick

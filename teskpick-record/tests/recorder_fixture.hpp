@@ -1,0 +1,45 @@
+// A private data directory for recording into, and a look at what landed there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scoped_env.hpp"
+#include "temp_dir.hpp"
+
+namespace teskpick::testing_record {
+
+struct StoredRow {
+  long long id = 0;
+  long long timestamp = 0;
+  std::string mime_type;
+  std::optional<std::string> content;  // bytes as stored
+  std::optional<std::string> image_path;
+  std::string content_hash;
+};
+
+class RecorderTest : public testing::Test {
+ protected:
+  RecorderTest() { env_.set("XDG_DATA_HOME", data_home()); }
+
+  std::string data_home() const { return temp_ / "data"; }
+  std::string history_db() const { return data_home() + "/teskpick/history.db"; }
+  std::string images() const { return data_home() + "/teskpick/images"; }
+
+  // Every row, newest first (ties: the later id first).
+  std::vector<StoredRow> rows() const;
+  // Runs SQL on a connection of the test's own; fails the test on error.
+  void exec(const std::string& sql) const;
+  // The names in the images folder, temporary files included, sorted.
+  std::vector<std::string> image_files() const;
+  static std::string read_file(const std::string& path);
+
+  testing_support::TempDir temp_;
+  testing_support::ScopedEnv env_;
+};
+
+}  // namespace teskpick::testing_record

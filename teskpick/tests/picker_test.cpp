@@ -1,0 +1,313 @@
+// The picker driven as a user drives it: typed queries, the keys, clicks, and what ends
+// up on the clipboard once wl-copy has taken over.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "picker_fixture.hpp"
+#include "screen_image.hpp"
+#include "virtual_pointer.hpp"
+
+namespace teskpick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_picker::PickerTest;
+using testing_picker::Row;
+using testing_support::Box;
+using testing_support::Rgb;
+using testing_support::ScreenImage;
+
+constexpr Rgb kBlack{0, 0, 0};             // sway's background around the panel
+constexpr Rgb kAccent{0xea, 0xb6, 0x72};   // built-in accent: the active chip
+constexpr Rgb kOverlay{0xd8, 0xd8, 0xd8};  // built-in overlay: the other chips
+constexpr Rgb kSurface{0x1a, 0x1a, 0x1a};  // built-in surface: the search entry
+constexpr long long kNow = 1'900'000'000;  // newest first: each row older than the last
+
+std::string sql_text(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Row text_row(long long age, const std::string& content) {
+  return {kNow - age, "text/plain;charset=utf-8", sql_text(content)};
+}
+
+Row png_row(long long age, const std::string& path) {
+  return {kNow - age, "image/png", "NULL", sql_text(path)};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The smallest box around the pixels of exactly this colour.
+std::optional<Box> bounds_of(const ScreenImage& image, Rgb colour) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.at(x, y) != colour) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return std::nullopt;
+  return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The panel on screen, to within the search entry's focus border: as wide as the entry, whose plain
+// surface colour gives the longest run of one colour in any pixel row, and reaching from there down
+// to the black below the panel. Found this way, the pointer's cursor, which sway draws into the
+// screenshot, is not taken for part of the panel.
+std::optional<Box> panel_bounds(const ScreenImage& image) {
+  Box entry{};
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width();) {
+      int end = x;
+      while (end < image.width() && image.at(end, y) == kSurface) ++end;
+      if (end - x > entry.width) entry = Box{x, y, end - x, 1};
+      x = end + 1;
+    }
+  }
+  if (entry.width == 0) return std::nullopt;
+  const int x = entry.x + entry.width / 2;
+  int bottom = entry.y;
+  while (bottom < image.height() && image.at(x, bottom) != kBlack) ++bottom;
+  return Box{entry.x, entry.y, entry.width, bottom - entry.y};
+}
+
+class PickerBehaviourTest : public PickerTest {
+ protected:
+  // What the clipboard holds once it holds `expected`, or what it last held when that
+  // does not happen within a few seconds: wl-copy serves the data a moment after the
+  // picker hands it over, so the clipboard is polled.
+  std::string clipboard_after_copy(const std::string& expected, const std::string& type = {}) {
+    std::string seen;
+    testing_support::wait_until(
+        [&] {
+          const auto pasted = compositor_.paste(type);
+          seen = pasted.exit_code == 0 ? pasted.out : "(nothing copied)";
+          return seen == expected;
+        },
+        std::chrono::seconds(5));
+    return seen;
+  }
+
+  bool clipboard_is_empty() const { return compositor_.paste().exit_code != 0; }
+
+  ScreenImage screen(const std::string& name) const {
+    const std::string path = home_ / name;
+    EXPECT_EQ(compositor_.screenshot(path).exit_code, 0);
+    auto image = ScreenImage::load(path);
+    EXPECT_TRUE(image.has_value());
+    return image ? *image : ScreenImage();
+  }
+
+  // The screen once the panel is drawn and keeps its place: the first frame may not yet
+  // have reached the screen when the picker has sent it.
+  ScreenImage settled_screen(const std::string& name) const {
+    ScreenImage image;
+    std::optional<Box> last;
+    testing_support::wait_until([&] {
+      image = screen(name);
+      const auto panel = panel_bounds(image);
+      const bool settled = panel && last && panel->width > 1 && panel->x == last->x &&
+                           panel->y == last->y && panel->height == last->height;
+      last = panel;
+      return settled;
+    });
+    return image;
+  }
+
+  // A real PNG file to stand for a screenshot in the history.
+  std::string png_file(const std::string& name, const std::string& region) const {
+    const std::string path = home_ / name;
+    EXPECT_EQ(compositor_.screenshot(path, region).exit_code, 0);
+    return path;
+  }
+
+  // Starts the picker and waits until it is on screen.
+  std::unique_ptr<testing_support::Process> open_picker() const {
+    auto picker = launch();
+    EXPECT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+    return picker;
+  }
+
+  // Waits for the picker to end by itself; its status, or -1.
+  static int exit_status(testing_support::Process& picker) {
+    const auto result = picker.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(result.exited) << diagnostics(result.err);
+    return result.exited ? result.exit_code : -1;
+  }
+};
+
+TEST_F(PickerBehaviourTest, QueryMatchesAnyLineInAnyCaseAndReturnCopiesTheWholeText) {
+  const std::string shot = png_file("shot.png", "0,0 64x48");
+  const std::string wanted = "Header line\nthe ΟΔΟΣ road";
+  seed({text_row(0, "first line only\nnothing here"), png_row(10, shot), text_row(20, wanted),
+        text_row(30, "ΟΔΟΣ again, further down")});
+  auto picker = open_picker();
+
+  // Mixed case, and a final sigma: the content's capital sigma ends a word.
+  compositor_.type("Οδος");
+  compositor_.press("Return");
+
+  EXPECT_EQ(clipboard_after_copy(wanted), wanted) << "every line, byte for byte";
+  EXPECT_EQ(exit_status(*picker), 0);
+  EXPECT_FALSE(fs::exists(lock_file()));
+}
+
+TEST_F(PickerBehaviourTest, ArrowKeysStopAtTheFirstAndLastRow) {
+  seed({text_row(0, "alpha"), text_row(10, "beta"), text_row(20, "gamma")});
+
+  auto picker = open_picker();
+  compositor_.press("Up");  // already on the first row: stays there
+  compositor_.press("Down");
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("beta"), "beta");
+  EXPECT_EQ(exit_status(*picker), 0);
+
+  picker = open_picker();
+  for (int i = 0; i < 4; ++i) compositor_.press("Down");  // the last one finds no row
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("gamma"), "gamma");
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+TEST_F(PickerBehaviourTest, DeleteRemovesEntryAndImageFileButNeverEditsTheQuery) {
+  const std::string shot = png_file("shot.png", "0,0 64x48");
+  seed({png_row(0, shot), text_row(10, "smart phone"), text_row(20, "apple tart"),
+        text_row(30, "lemon tart"), text_row(40, "plum")});
+  auto picker = open_picker();
+
+  compositor_.press("Delete");  // the image, selected at the start
+  // With the caret at the start, a Delete that reached the entry would leave "art",
+  // which "smart phone" matches first.
+  compositor_.type("Tart");
+  compositor_.press("Home");
+  compositor_.press("Delete");  // "apple tart"; its visible neighbour below is selected
+  compositor_.press("Return");
+
+  EXPECT_EQ(clipboard_after_copy("lemon tart"), "lemon tart");
+  EXPECT_EQ(exit_status(*picker), 0);
+  EXPECT_FALSE(fs::exists(shot)) << "the image file goes with its row";
+  EXPECT_EQ(count_rows("id IN (1, 3)"), 0);
+  EXPECT_EQ(count_rows(), 3);
+}
+
+TEST_F(PickerBehaviourTest, EmptyHistoryShowsSearchAndChipsAndReturnKeepsThePickerOpen) {
+  auto picker = open_picker();
+  std::string lock_content;
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    lock_content = read_file(lock_file());
+    return !lock_content.empty();
+  }));
+  EXPECT_EQ(lock_content, std::to_string(picker->pid()));
+
+  const ScreenImage empty = settled_screen("empty.png");
+  EXPECT_GT(empty.count(kAccent), 300u) << "the active All chip";
+  EXPECT_GT(empty.count(kOverlay), 600u) << "the Text and Images chips";
+  EXPECT_GT(empty.count(kSurface), 5000u) << "the search entry";
+
+  compositor_.press("Return");  // nothing is selected: nothing to copy
+  // Still open and listening: typed text replaces the placeholder, leaving more of the
+  // entry's plain background than the placeholder did.
+  compositor_.type("x");
+  EXPECT_TRUE(testing_support::wait_until(
+      [&] { return screen("typed.png").count(kSurface) > empty.count(kSurface) + 200; },
+      std::chrono::seconds(5)));
+  EXPECT_TRUE(picker->running());
+  EXPECT_TRUE(clipboard_is_empty());
+
+  compositor_.press("Escape");
+  EXPECT_EQ(exit_status(*picker), 0);
+  EXPECT_FALSE(fs::exists(lock_file()));
+}
+
+TEST_F(PickerBehaviourTest, TextOfSeveralMegabytesIsCopiedWhole) {
+  std::string big;
+  for (int line = 0; big.size() < 6'000'000; ++line) {
+    big += "line " + std::to_string(line) + " of a long clip: ünïcödé ✓\n";
+  }
+  seed({text_row(0, big)});
+  auto picker = open_picker();
+  compositor_.press("Return");
+
+  const std::string copied = clipboard_after_copy(big);
+  EXPECT_EQ(copied.size(), big.size());
+  EXPECT_TRUE(copied == big) << "the bytes differ";
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+// Clicks come from a virtual pointer on sway's seat, made before the picker starts so
+// the picker sees a pointer from its first frame on.
+class PickerClickTest : public PickerBehaviourTest {
+ protected:
+  void SetUp() override {
+    PickerBehaviourTest::SetUp();
+    ASSERT_TRUE(pointer_.ready()) << "sway offers no virtual pointer";
+  }
+
+  testing_support::VirtualPointer pointer_;
+};
+
+TEST_F(PickerClickTest, ImagesChipShowsOnlyImagesAndAPngIsCopiedAsItsFileBytes) {
+  // Thumbnails smaller than the rows' picture box: the rows keep their height when the
+  // thumbnails arrive, so the chips stay where they were first seen.
+  const std::string first = png_file("first.png", "0,0 40x30");
+  const std::string second = png_file("second.png", "100,100 32x24");
+  seed({text_row(0, "alpha"), png_row(10, first), text_row(20, "beta"), png_row(30, second)});
+  auto picker = open_picker();
+
+  const auto other_chips = bounds_of(settled_screen("all.png"), kOverlay);
+  ASSERT_TRUE(other_chips.has_value());
+  // The rightmost of the two inactive chips is "Images".
+  const int images_x = other_chips->x + other_chips->width - 12;
+  const int chips_y = other_chips->y + other_chips->height / 2;
+  ASSERT_TRUE(pointer_.click(images_x, chips_y));
+
+  // Only the clicked chip is active now.
+  Box active{};
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    const auto box = bounds_of(screen("images.png"), kAccent);
+    if (box) active = *box;
+    return box && box->x > other_chips->x;
+  })) << "the accent never moved to the Images chip";
+  EXPECT_LE(active.x, images_x);
+  EXPECT_GE(active.x + active.width, images_x);
+
+  // The first image is selected; the one below it is the other image, not "beta".
+  compositor_.press("Down");
+  compositor_.press("Return");
+  const std::string bytes = read_file(second);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_TRUE(clipboard_after_copy(bytes, "image/png") == bytes) << "not the file's bytes";
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+TEST_F(PickerClickTest, ClickOnARowCopiesItAndAClickOutsideThePanelCloses) {
+  seed({text_row(0, "one"), text_row(10, "two"), text_row(20, "three")});
+
+  auto picker = open_picker();
+  const auto panel = panel_bounds(settled_screen("panel.png"));
+  ASSERT_TRUE(panel.has_value());
+  // The last row lies along the panel's bottom edge; "one" is the selected row.
+  ASSERT_TRUE(pointer_.click(panel->x + panel->width / 2, panel->y + panel->height - 16));
+  EXPECT_EQ(clipboard_after_copy("three"), "three");
+  EXPECT_EQ(exit_status(*picker), 0);
+
+  picker = open_picker();
+  ASSERT_TRUE(pointer_.click(panel->x - 40, panel->y + panel->height / 2));
+  EXPECT_EQ(exit_status(*picker), 0);
+  EXPECT_FALSE(fs::exists(lock_file()));
+  EXPECT_EQ(compositor_.paste().out, "three") << "closing copies nothing";
+}
+
+}  // namespace
+}  // namespace teskpick

@@ -1,0 +1,207 @@
+// Thumbnails through the freedesktop cache that other desktop programs share: where a
+// thumbnail lives, when a cached one may be used, and what a fresh one looks like on disk.
+#include "thumbnail_cache.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.hpp"
+
+namespace teskpick {
+namespace {
+
+namespace fs = std::filesystem;
+
+GObjectPtr<GdkPixbuf> solid_image(int width, int height, guint32 rgba) {
+  auto pixbuf =
+      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height));
+  gdk_pixbuf_fill(pixbuf.get(), rgba);
+  return pixbuf;
+}
+
+void save_png(GdkPixbuf* pixbuf, const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& texts = {}) {
+  std::vector<char*> keys;
+  std::vector<char*> values;
+  for (const auto& [key, value] : texts) {
+    keys.push_back(const_cast<char*>(key.c_str()));
+    values.push_back(const_cast<char*>(value.c_str()));
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  ASSERT_TRUE(gdk_pixbuf_savev(pixbuf, path.c_str(), "png", keys.data(), values.data(), nullptr));
+}
+
+struct Size {
+  int width;
+  int height;
+  bool operator==(const Size&) const = default;
+};
+
+Size size_of(GdkPixbuf* pixbuf) {
+  return {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};
+}
+
+std::string option(GdkPixbuf* pixbuf, const char* key) {
+  const char* value = gdk_pixbuf_get_option(pixbuf, key);
+  return value ? value : "(none)";
+}
+
+mode_t permission_bits(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> files_below(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& item : fs::recursive_directory_iterator(directory, error)) {
+    if (item.is_regular_file()) names.push_back(item.path().string());
+  }
+  return names;
+}
+
+void set_mtime(const std::string& path, long long seconds) {
+  const utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+  ASSERT_EQ(::utime(path.c_str(), &times), 0);
+}
+
+TEST(ThumbnailCachePath, IsTheMd5OfTheUriInTheNormalFolder) {
+  // The example of the freedesktop thumbnail specification.
+  EXPECT_EQ(thumbnail_cache_path("/home/jens/.cache", "file:///home/jens/photos/me.png"),
+            "/home/jens/.cache/thumbnails/normal/c6ee772d9e49320e97ec29a7eb5b1697.png");
+}
+
+class ThumbnailCacheTest : public testing::Test {
+ protected:
+  testing_support::TempDir dir_;
+  // A name with a space: the cache is keyed by the escaped URI, not by the path.
+  std::string image_ = dir_ / "my shot.png";
+  std::string cache_home_ = dir_ / "cache";
+  long long mtime_ = 1700000000;
+
+  std::string uri() const { return "file://" + dir_.str() + "/my%20shot.png"; }
+  std::string cache_file() const {
+    char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri().c_str(), -1);
+    const std::string path = cache_home_ + "/thumbnails/normal/" + md5 + ".png";
+    g_free(md5);
+    return path;
+  }
+  void write_image(int width, int height) {
+    save_png(solid_image(width, height, 0x3366ccff).get(), image_);
+    set_mtime(image_, mtime_);
+  }
+  // A thumbnail that no decoder would make from the image: 10 by 10 and red.
+  void write_cached(const std::string& mtime) {
+    fs::create_directories(fs::path(cache_file()).parent_path());
+    save_png(solid_image(10, 10, 0xff0000ff).get(), cache_file(),
+             {{"tEXt::Thumb::URI", uri()}, {"tEXt::Thumb::MTime", mtime}});
+  }
+
+};
+
+TEST_F(ThumbnailCacheTest, SourceIsTheEscapedUriAndModificationTime) {
+  write_image(20, 20);
+  const auto source = thumbnail_source(image_);
+  ASSERT_TRUE(source.has_value());
+  EXPECT_EQ(source->uri, uri());
+  EXPECT_EQ(source->mtime, mtime_);
+  EXPECT_FALSE(thumbnail_source("relative/shot.png").has_value());
+  EXPECT_FALSE(thumbnail_source(dir_ / "missing.png").has_value());
+}
+
+TEST_F(ThumbnailCacheTest, MissingThumbnailIsDecodedAndStoredForOtherPrograms) {
+  write_image(1920, 1080);
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+
+  ASSERT_EQ(files_below(cache_home_), std::vector<std::string>{cache_file()})
+      << "the thumbnail alone, no temporary file left beside it";
+  auto stored =
+      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(size_of(stored.get()), (Size{128, 72}));
+  EXPECT_EQ(option(stored.get(), "tEXt::Thumb::URI"), uri());
+  EXPECT_EQ(option(stored.get(), "tEXt::Thumb::MTime"), std::to_string(mtime_));
+  EXPECT_EQ(permission_bits(cache_file()), 0600u);
+  EXPECT_EQ(permission_bits(cache_home_ + "/thumbnails/normal"), 0700u);
+  EXPECT_EQ(permission_bits(cache_home_ + "/thumbnails"), 0700u);
+}
+
+TEST_F(ThumbnailCacheTest, DecodedSizeFitsTheBoxWithoutEnlarging) {
+  struct Case {
+    Size image;
+    Size thumbnail;
+  };
+  for (const Case& c :
+       {Case{{1920, 1080}, {128, 72}}, Case{{300, 600}, {64, 128}}, Case{{128, 128}, {128, 128}},
+        Case{{40, 30}, {40, 30}}, Case{{500, 20}, {128, 5}}}) {
+    write_image(c.image.width, c.image.height);
+    const auto thumbnail = decode_thumbnail(image_);
+    ASSERT_TRUE(thumbnail) << c.image.width << "x" << c.image.height;
+    EXPECT_EQ(size_of(thumbnail.get()), c.thumbnail) << c.image.width << "x" << c.image.height;
+  }
+}
+
+TEST_F(ThumbnailCacheTest, ValidCachedThumbnailIsUsedAsItIs) {
+  write_image(1920, 1080);
+  write_cached(std::to_string(mtime_));
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{10, 10}));
+}
+
+TEST_F(ThumbnailCacheTest, StaleCachedThumbnailIsReplaced) {
+  write_image(1920, 1080);
+  write_cached(std::to_string(mtime_ - 1));
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+
+  auto stored =
+      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(size_of(stored.get()), (Size{128, 72}));
+  EXPECT_EQ(option(stored.get(), "tEXt::Thumb::MTime"), std::to_string(mtime_));
+}
+
+TEST_F(ThumbnailCacheTest, CachedThumbnailOfAnotherUriIsNotUsed) {
+  write_image(1920, 1080);
+  fs::create_directories(fs::path(cache_file()).parent_path());
+  save_png(solid_image(10, 10, 0xff0000ff).get(), cache_file(),
+           {{"tEXt::Thumb::URI", "file:///elsewhere.png"},
+            {"tEXt::Thumb::MTime", std::to_string(mtime_)}});
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+}
+
+TEST_F(ThumbnailCacheTest, UnreadableImageGivesNoneAndWritesNothing) {
+  std::ofstream(image_) << "not an image at all";
+  EXPECT_FALSE(thumbnail_for(image_, cache_home_));
+  EXPECT_FALSE(thumbnail_for(dir_ / "missing.png", cache_home_));
+  EXPECT_FALSE(fs::exists(cache_home_ + "/thumbnails")) << "nothing is created for a failure";
+}
+
+TEST_F(ThumbnailCacheTest, CacheThatCannotBeWrittenStillGivesTheThumbnail) {
+  write_image(1920, 1080);
+  std::ofstream(cache_home_) << "a file where the cache folder should be";
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+
+  const auto uncached = thumbnail_for(image_, std::nullopt);
+  ASSERT_TRUE(uncached);
+  EXPECT_EQ(size_of(uncached.get()), (Size{128, 72}));
+}
+
+}  // namespace
+}  // namespace teskpick

@@ -98,7 +98,7 @@ std::expected<std::optional<std::string>, StoreError> read_optional_text(sqlite3
   }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
   std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
-  if (!is_valid_utf8(text)) {
+  if (!tesk::is_valid_utf8(text)) {
     return std::unexpected(StoreError{DecodeFailure{column, "invalid UTF-8"}});
   }
   return std::optional<std::string>(std::move(text));

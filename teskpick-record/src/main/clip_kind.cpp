@@ -32,7 +32,7 @@ bool is_bitmap(std::string_view bytes) {
 // begins with them must stay text; real files of those formats always hold binary
 // bytes (their little-endian sizes alone bring zero bytes).
 bool reads_as_text(std::string_view bytes) {
-  return is_valid_utf8(bytes) && std::ranges::none_of(bytes, [](char c) {
+  return tesk::is_valid_utf8(bytes) && std::ranges::none_of(bytes, [](char c) {
            const auto byte = static_cast<unsigned char>(c);
            return (byte < 0x20 && !(byte >= '\t' && byte <= '\r')) || byte == 0x7f;
          });
@@ -84,7 +84,7 @@ std::optional<ClipKind> classify_clip(std::string_view bytes) {
   if (!reads_as_text(bytes)) {
     if (auto image = image_signature(bytes)) return image;
   }
-  if (!is_valid_utf8(bytes) || is_blank(bytes)) return std::nullopt;
+  if (!tesk::is_valid_utf8(bytes) || is_blank(bytes)) return std::nullopt;
   return ClipKind::Text;
 }
 

@@ -81,7 +81,7 @@ CLI::Validator decimal_u32_value() {
 CLI::Validator utf8_value() {
   return CLI::Validator(
       [](std::string& value) -> std::string {
-        return is_valid_utf8(value) ? std::string() : "the value is not valid UTF-8";
+        return tesk::is_valid_utf8(value) ? std::string() : "the value is not valid UTF-8";
       },
       "");
 }

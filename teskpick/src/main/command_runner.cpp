@@ -66,7 +66,7 @@ void read_text(UniqueFd pipe, std::string& text) {
     if (count == 0) break;
     text.append(buffer, static_cast<std::size_t>(count));
   }
-  if (!is_valid_utf8(text)) text.clear();
+  if (!tesk::is_valid_utf8(text)) text.clear();
 }
 
 std::thread start_reader(UniqueFd pipe, std::string& text) {

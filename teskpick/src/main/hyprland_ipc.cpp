@@ -19,7 +19,7 @@ constexpr timeval kTimeout{.tv_sec = 2, .tv_usec = 0};
 
 std::optional<std::string> environment_text(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !tesk::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 

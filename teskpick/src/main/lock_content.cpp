@@ -7,7 +7,7 @@
 namespace teskpick {
 
 std::optional<std::uint32_t> parse_lock_content(std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) return std::nullopt;
+  if (!tesk::is_valid_utf8(bytes)) return std::nullopt;
   return parse_decimal_u32(trim_white_space(bytes));
 }
 

@@ -29,9 +29,10 @@ std::expected<void, CaptureError> capture_region(std::int32_t x, std::int32_t y,
   if (const std::string parent = parent_of(output); !parent.empty()) {
     std::error_code error;
     std::filesystem::create_directories(parent, error);  // 0777 before the umask
-    if (error) return std::unexpected(CaptureError{"creating " + to_lossy_utf8(parent), error});
+    if (error)
+      return std::unexpected(CaptureError{"creating " + tesk::to_lossy_utf8(parent), error});
   }
-  if (!is_valid_utf8(output)) {
+  if (!tesk::is_valid_utf8(output)) {
     return std::unexpected(CaptureError{"output path is not valid UTF-8", std::nullopt});
   }
   const std::string region = region_text(x, y, width, height);

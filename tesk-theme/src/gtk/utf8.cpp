@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace teskpick {
+namespace tesk {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string to_lossy_utf8(std::string_view bytes) {
   return text;
 }
 
-}  // namespace teskpick
+}  // namespace tesk

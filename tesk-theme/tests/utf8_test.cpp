@@ -18,26 +18,32 @@ TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
       {"\xe0\x80\xaf", false},      // overlong
       {"\xed\xa0\x80", false},      // surrogate
       {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xf0\x80\x80\xaf", false},  // overlong, four bytes
+      {"\xf5\x80\x80\x80", false},  // no such lead byte
+      {"\xef\xbf\xbf", true},       // U+FFFF
       {"\xe2\x82", false},          // cut short
       {"\x80", false},              // lone continuation
       {"\xc3\x28", false},          // bad continuation
   };
   for (const auto& [bytes, valid] : cases) {
-    EXPECT_EQ(teskpick::is_valid_utf8(bytes), valid) << testing::PrintToString(bytes);
+    EXPECT_EQ(tesk::is_valid_utf8(bytes), valid) << testing::PrintToString(bytes);
   }
 }
 
 TEST(Utf8, LossyReplacesEachMaximalInvalidSequence) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain/path", "plain/path"},
-      {"a\xff" "b", "a\xef\xbf\xbd" "b"},
-      {"\xe2\x82x", "\xef\xbf\xbdx"},                      // one cut-short character
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},           // two bytes that start nothing
-      {"\xf0\x9f\x98", "\xef\xbf\xbd"},                     // cut at the end
+      {"a\xff"
+       "b",
+       "a\xef\xbf\xbd"
+       "b"},
+      {"\xe2\x82x", "\xef\xbf\xbdx"},            // one cut-short character
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},  // two bytes that start nothing
+      {"\xf0\x9f\x98", "\xef\xbf\xbd"},          // cut at the end
       {"caf\xc3\xa9", "caf\xc3\xa9"},
   };
   for (const auto& [bytes, want] : cases) {
-    EXPECT_EQ(teskpick::to_lossy_utf8(bytes), want) << testing::PrintToString(bytes);
+    EXPECT_EQ(tesk::to_lossy_utf8(bytes), want) << testing::PrintToString(bytes);
   }
 }
 

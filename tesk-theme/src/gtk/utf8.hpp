@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace teskpick {
+namespace tesk {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
@@ -12,4 +12,4 @@ bool is_valid_utf8(std::string_view bytes);
 // (such as a path) that need not be UTF-8.
 std::string to_lossy_utf8(std::string_view bytes);
 
-}  // namespace teskpick
+}  // namespace tesk

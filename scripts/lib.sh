@@ -6,9 +6,9 @@ TESKPICK_DEBIAN_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtk-4-dev libgtk4-layer-shell-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libicu-dev
-  sqlite3 sway grim wl-clipboard wtype python3 procps psmisc
+  sqlite3 sway grim wl-clipboard wtype python3 procps psmisc dbus-daemon util-linux
   fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme librsvg2-common shared-mime-info
-  libgdk-pixbuf2.0-bin ca-certificates
+  libgdk-pixbuf2.0-bin webp-pixbuf-loader ca-certificates
 )
 
 TESKPICK_SUITE=trixie
@@ -34,17 +34,25 @@ host_is_capable() {
   esac
 }
 
-# The folder of the Debian 13 root, keyed by the package list and suite.
+# What the environment is made of: a changed package list gives a new key.
+env_key() {
+  printf '%s\n' "$TESKPICK_SUITE" "${TESKPICK_DEBIAN_PACKAGES[@]}" | sha256sum | cut -c1-16
+}
+
+# The folder of the Debian 13 root.
 env_root_dir() {
-  local key
-  key=$(printf '%s\n' "$TESKPICK_SUITE" "${TESKPICK_DEBIAN_PACKAGES[@]}" | sha256sum | cut -c1-16)
-  printf '%s/%s\n' "${TESKPICK_ENV_CACHE:-/var/cache/teskpick-env}" "$key"
+  printf '%s/%s\n' "${TESKPICK_ENV_CACHE:-/var/cache/teskpick-env}" "$(env_key)"
+}
+
+# On a capable host: the mark that its packages were installed for this list.
+host_ready_marker() {
+  printf '%s/teskpick-env-host-%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}" "$(env_key)"
 }
 
 env_is_ready() {
   if host_is_capable; then
-    [ -f "${XDG_CACHE_HOME:-$HOME/.cache}/teskpick-env-host-ready" ] && return 0
-    return 1
+    [ -f "$(host_ready_marker)" ]
+    return
   fi
   [ -f "$(env_root_dir)/.complete" ]
 }

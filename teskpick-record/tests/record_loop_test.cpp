@@ -2,7 +2,9 @@
 // picked in the picker with the keyboard, and on the clipboard again, byte for byte.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,14 @@ using testing_support::Rgb;
 
 constexpr Rgb kMagenta{0xff, 0x00, 0xff};  // the copied image: nothing else on screen has it
 
-// A real PNG of one colour, as a screenshot tool would copy it.
-std::string magenta_png() {
+// A real image of one colour, as a screenshot tool ("png") or a browser ("jpeg") would
+// copy it.
+std::string magenta_image(const char* format) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 96, 64);
   gdk_pixbuf_fill(pixbuf, 0xff00ffff);
   gchar* buffer = nullptr;
   gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
   std::string bytes(buffer ? buffer : "", size);
   g_free(buffer);
   g_object_unref(pixbuf);
@@ -63,6 +66,13 @@ class RecordLoopTest : public PickerTest {
       const auto entries = history();
       return entries.size() == size && matches(entries.front());
     });
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
   }
 
   static auto text_is(const std::string& text) {
@@ -111,7 +121,7 @@ class RecordLoopTest : public PickerTest {
 
 TEST_F(RecordLoopTest, CopiedEntriesArePickedBackByteForByte) {
   const std::string first = "first copy";
-  const std::string image = magenta_png();
+  const std::string image = magenta_image("png");
   const std::string third = "  third copy, with a trailing line break\n";
 
   copy(first);
@@ -135,6 +145,21 @@ TEST_F(RecordLoopTest, CopiedEntriesArePickedBackByteForByte) {
   pick(2);
   EXPECT_EQ(clipboard_after_copy(first), first);
   EXPECT_TRUE(wait_for_top(3, text_is(first)));
+  EXPECT_EQ(recorder_->err_so_far(), "") << "the recorder never failed";
+}
+
+TEST_F(RecordLoopTest, AJpegIsKeptAsAPngThatGoesBackOnTheClipboard) {
+  copy(magenta_image("jpeg"), "image/jpeg");
+  ASSERT_TRUE(wait_for_top(1, is_png)) << recorder_->err_so_far();
+  const auto kept = history().front();
+  copy("copied after the photo");
+  ASSERT_TRUE(wait_for_top(2, text_is("copied after the photo"))) << recorder_->err_so_far();
+
+  pick(1, true);
+  const std::string png = read_file(kept.image_path.value_or(""));
+  EXPECT_EQ(clipboard_after_copy(png, "image/png"), png);
+  EXPECT_TRUE(wait_for_top(2, [&](const ClipEntry& entry) { return entry.id == kept.id; }))
+      << "the PNG it became finds its row again";
   EXPECT_EQ(recorder_->err_so_far(), "") << "the recorder never failed";
 }
 

@@ -1,11 +1,13 @@
 // The recording rules: what becomes a row, what becomes a file, what moves, what goes.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
 #include "image_bytes.hpp"
+#include "image_conversion.hpp"
 #include "recorder.hpp"
 #include "recorder_fixture.hpp"
 
@@ -23,10 +25,14 @@ unsigned permission_bits(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// How a capture lands: as text, as an image file holding the bytes as copied (PNG), as
+// a PNG converted from another format, or not at all.
+enum class Lands { AsText, AsCopied, AsPng, Skipped };
+
 struct Capture {
   const char* name;
   std::string bytes;
-  std::optional<ClipKind> kind;  // none: skipped
+  Lands lands;
 };
 
 void PrintTo(const Capture& capture, std::ostream* out) { *out << capture.name; }
@@ -34,11 +40,11 @@ void PrintTo(const Capture& capture, std::ostream* out) { *out << capture.name; 
 class RecordCapture : public RecorderTest, public testing::WithParamInterface<Capture> {};
 
 TEST_P(RecordCapture, LandsAsItsRowAndFile) {
-  const auto& [name, bytes, kind] = GetParam();
+  const auto& [name, bytes, lands] = GetParam();
   auto outcome = record_clipboard(bytes, {kNow, 750});
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
 
-  if (!kind) {
+  if (lands == Lands::Skipped) {
     EXPECT_EQ(*outcome, RecordOutcome::Skipped);
     EXPECT_FALSE(std::filesystem::exists(data_home())) << "nothing is written at all";
     return;
@@ -48,20 +54,29 @@ TEST_P(RecordCapture, LandsAsItsRowAndFile) {
   ASSERT_EQ(stored.size(), 1u);
   const auto& row = stored.front();
   EXPECT_EQ(row.timestamp, kNow);
-  EXPECT_EQ(row.mime_type, format_of(*kind).mime_type);
-  EXPECT_EQ(row.content_hash, content_hash(bytes));
-  if (*kind == ClipKind::Text) {
+  if (lands == Lands::AsText) {
+    EXPECT_EQ(row.content_hash, content_hash(bytes));
+    EXPECT_EQ(row.mime_type, "text/plain;charset=utf-8");
     EXPECT_EQ(row.content, bytes) << "the exact bytes, white space and all";
     EXPECT_EQ(row.image_path, std::nullopt);
     EXPECT_TRUE(image_files().empty());
     return;
   }
-  const std::string file_name =
-      row.content_hash + "." + std::string(format_of(*kind).file_extension);
+  // The one image type the picker puts back.
+  EXPECT_EQ(row.mime_type, "image/png");
+  const std::string file_name = row.content_hash + ".png";
   EXPECT_EQ(row.content, std::nullopt);
   EXPECT_EQ(row.image_path, images() + "/" + file_name);
   EXPECT_TRUE(std::filesystem::path(row.image_path.value_or("")).is_absolute());
-  EXPECT_EQ(read_file(images() + "/" + file_name), bytes);
+  const std::string file = read_file(images() + "/" + file_name);
+  EXPECT_EQ(row.content_hash, content_hash(file)) << "the bytes as stored";
+  if (lands == Lands::AsCopied) {
+    EXPECT_EQ(file, bytes);
+  } else {
+    EXPECT_EQ(image_signature(file), ClipKind::Png);
+    EXPECT_EQ(testing_record::decoded_size(file),
+              (testing_record::PixelSize{testing_record::kWidth, testing_record::kHeight}));
+  }
   EXPECT_EQ(image_files(), std::vector<std::string>{file_name}) << "no temporary file is left";
   EXPECT_EQ(permission_bits(images()), 0700u);
   EXPECT_EQ(permission_bits(images() + "/" + file_name), 0600u);
@@ -69,35 +84,58 @@ TEST_P(RecordCapture, LandsAsItsRowAndFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, RecordCapture,
-    testing::Values(Capture{"text", "hello", ClipKind::Text},
-                    Capture{"padded_text", "  two\r\nlines\t\n", ClipKind::Text},
-                    Capture{"png", testing_record::kPng, ClipKind::Png},
-                    Capture{"jpeg", testing_record::kJpeg, ClipKind::Jpeg},
-                    Capture{"gif", testing_record::kGif, ClipKind::Gif},
-                    Capture{"webp", testing_record::kWebp, ClipKind::Webp},
-                    Capture{"bmp", testing_record::kBmp, ClipKind::Bmp},
-                    Capture{"empty", "", std::nullopt},
-                    Capture{"white_space_only", " \t\n\u3000\u00a0", std::nullopt},
-                    Capture{"invalid_bytes", "\xff\x00\xfe binary"s, std::nullopt}),
+    testing::Values(
+        Capture{"text", "hello", Lands::AsText},
+        Capture{"padded_text", "  two\r\nlines\t\n", Lands::AsText},
+        Capture{"png", testing_record::kPng, Lands::AsCopied},
+        Capture{"jpeg", testing_record::kJpeg, Lands::AsPng},
+        Capture{"gif", testing_record::kGif, Lands::AsPng},
+        // Without a WebP loader (gdk-pixbuf has none of its own) a WebP cannot be kept.
+        Capture{"webp", testing_record::kWebp,
+                testing_record::pixbuf_reads("image/webp") ? Lands::AsPng : Lands::Skipped},
+        Capture{"bmp", testing_record::kBmp, Lands::AsPng},
+        Capture{"cut_off_jpeg", testing_record::kJpeg.substr(0, testing_record::kJpeg.size() / 2),
+                Lands::Skipped},
+        Capture{"empty", "", Lands::Skipped},
+        Capture{"white_space_only", " \t\n\u3000\u00a0", Lands::Skipped},
+        Capture{"invalid_bytes", "\xff\x00\xfe binary"s, Lands::Skipped}),
     [](const testing::TestParamInfo<Capture>& info) { return std::string(info.param.name); });
 
 TEST_F(RecorderTest, ARecordedContentMovesToTheTopInsteadOfAddingARow) {
   ASSERT_TRUE(record_clipboard("first", {100, 750}));
   ASSERT_TRUE(record_clipboard(testing_record::kPng, {101, 750}));
-  ASSERT_TRUE(record_clipboard("second", {102, 750}));
-  ASSERT_TRUE(record_clipboard("first", {103, 750}));
-  ASSERT_TRUE(record_clipboard(testing_record::kPng, {104, 750}));
+  ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {102, 750}));
+  ASSERT_TRUE(record_clipboard("second", {103, 750}));
+  ASSERT_TRUE(record_clipboard("first", {104, 750}));
+  ASSERT_TRUE(record_clipboard(testing_record::kPng, {105, 750}));
 
-  const auto stored = rows();
-  ASSERT_EQ(stored.size(), 3u);
+  auto stored = rows();
+  ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[0].id, 2);
-  EXPECT_EQ(stored[0].timestamp, 104);
+  EXPECT_EQ(stored[0].timestamp, 105);
+  EXPECT_EQ(read_file(stored[0].image_path.value_or("")), testing_record::kPng);
   EXPECT_EQ(stored[1].content, "first");
   EXPECT_EQ(stored[1].id, 1);
-  EXPECT_EQ(stored[1].timestamp, 103);
+  EXPECT_EQ(stored[1].timestamp, 104);
   EXPECT_EQ(stored[2].content, "second");
-  EXPECT_EQ(image_files().size(), 1u);
-  EXPECT_EQ(read_file(stored[0].image_path.value_or("")), testing_record::kPng);
+
+  // The JPEG, kept as a PNG, is found again when it is copied once more and when the
+  // picker puts that PNG back on the clipboard.
+  const auto jpeg_row = stored[3];
+  ASSERT_EQ(jpeg_row.id, 3);
+  ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {106, 750}));
+  stored = rows();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[0].id, 3);
+  EXPECT_EQ(stored[0].timestamp, 106);
+  EXPECT_EQ(stored[0].image_path, jpeg_row.image_path);
+  ASSERT_TRUE(record_clipboard("second", {107, 750}));
+  ASSERT_TRUE(record_clipboard(read_file(jpeg_row.image_path.value_or("")), {108, 750}));
+  stored = rows();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[0].id, 3);
+  EXPECT_EQ(stored[0].timestamp, 108);
+  EXPECT_EQ(image_files().size(), 2u);
 }
 
 TEST_F(RecorderTest, TheLimitDropsTheOldestRowsAndTheirImageFiles) {
@@ -108,20 +146,27 @@ TEST_F(RecorderTest, TheLimitDropsTheOldestRowsAndTheirImageFiles) {
     auto outcome = record_clipboard(bytes, {now++, kLimit});
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
   }
-  auto kinds = [this] {
+  // Each row's text, or its image's file name.
+  auto listed = [this] {
     std::vector<std::string> seen;
-    for (const auto& row : rows()) seen.push_back(row.content.value_or(row.mime_type));
+    for (const auto& row : rows()) {
+      seen.push_back(row.content.value_or(
+          std::filesystem::path(row.image_path.value_or("")).filename().string()));
+    }
     return seen;
   };
-  EXPECT_EQ(kinds(), (std::vector<std::string>{"image/jpeg", "newer text", "image/png"}));
-  EXPECT_EQ(image_files(), (std::vector<std::string>{content_hash(testing_record::kJpeg) + ".jpg",
-                                                     content_hash(testing_record::kPng) + ".png"}))
+  const std::string jpeg_file =
+      content_hash(convert_to_png(testing_record::kJpeg, "image/jpeg").value_or("")) + ".png";
+  const std::string png_file = content_hash(testing_record::kPng) + ".png";
+  EXPECT_EQ(listed(), (std::vector<std::string>{jpeg_file, "newer text", png_file}));
+  EXPECT_EQ(image_files(), (std::vector<std::string>{std::min(jpeg_file, png_file),
+                                                     std::max(jpeg_file, png_file)}))
       << "the GIF's file went with its row";
 
   // A dropped content comes back as a new row; the PNG's file goes now.
   ASSERT_TRUE(record_clipboard("older text", {now++, kLimit}));
-  EXPECT_EQ(kinds(), (std::vector<std::string>{"older text", "image/jpeg", "newer text"}));
-  EXPECT_EQ(image_files(), std::vector<std::string>{content_hash(testing_record::kJpeg) + ".jpg"});
+  EXPECT_EQ(listed(), (std::vector<std::string>{"older text", jpeg_file, "newer text"}));
+  EXPECT_EQ(image_files(), std::vector<std::string>{jpeg_file});
 }
 
 TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {

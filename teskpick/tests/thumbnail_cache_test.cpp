@@ -104,7 +104,6 @@ class ThumbnailCacheTest : public testing::Test {
     save_png(solid_image(10, 10, 0xff0000ff).get(), cache_file(),
              {{"tEXt::Thumb::URI", uri()}, {"tEXt::Thumb::MTime", mtime}});
   }
-
 };
 
 TEST_F(ThumbnailCacheTest, SourceIsTheEscapedUriAndModificationTime) {

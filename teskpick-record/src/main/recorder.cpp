@@ -10,6 +10,7 @@
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
 #include "history_store.hpp"
+#include "image_conversion.hpp"
 #include "image_file.hpp"
 
 namespace teskpick {
@@ -34,18 +35,30 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
                                                              const RecordSettings& settings) {
   const auto kind = classify_clip(bytes);
   if (!kind) return RecordOutcome::Skipped;
+  // Converted before anything touches the disk, so an image that does not decode is
+  // skipped like any other content that cannot be used.
+  std::optional<std::string> converted;
+  if (*kind != ClipKind::Text && *kind != ClipKind::Png) {
+    converted = convert_to_png(bytes, format_of(*kind).mime_type);
+    if (!converted) return RecordOutcome::Skipped;
+  }
+  const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
+  const std::string_view stored_bytes = converted ? std::string_view(*converted) : bytes;
 
   auto store = HistoryStore::open();
   if (!store) return std::unexpected(store_failure(store.error()));
 
-  NewEntry entry{std::string(format_of(*kind).mime_type), std::nullopt, std::nullopt,
-                 content_hash(bytes)};
+  // The hash of the bytes as stored, so a converted image is found again both when the
+  // same file is copied once more (the conversion gives the same PNG) and when the picker
+  // has put it back on the clipboard, as that PNG.
+  NewEntry entry{std::string(format_of(stored_kind).mime_type), std::nullopt, std::nullopt,
+                 content_hash(stored_bytes)};
   std::optional<WrittenFile> image;
-  if (*kind == ClipKind::Text) {
+  if (stored_kind == ClipKind::Text) {
     entry.content = std::string(bytes);
   } else {
-    auto written =
-        write_whole_file(images_dir(), image_file_name(entry.content_hash, *kind), bytes);
+    auto written = write_whole_file(images_dir(), image_file_name(entry.content_hash, stored_kind),
+                                    stored_bytes);
     if (!written) return std::unexpected(written.error());
     entry.image_path = written->path;
     image = std::move(*written);

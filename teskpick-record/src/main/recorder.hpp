@@ -23,10 +23,16 @@ enum class RecordOutcome { Recorded, Skipped };
 std::string images_dir();
 
 // Classifies the bytes and records them: text as a row of its own, an image as a file
-// named by its hash plus a row naming it. A content already recorded moves to the top.
+// named by its hash plus a row naming it. Images are stored as PNG, the one image type
+// the picker can put back: a PNG exactly as copied, other formats converted
+// (convert_to_png). The content_hash covers the bytes as stored (the text, the PNG
+// file), and a content already recorded moves to the top instead of adding a row: a
+// converted image whether it is copied again as it was or comes back from the picker
+// as its PNG.
 // Rows beyond `max_items` are deleted with the insert, their image files once the rows
-// are surely gone. Empty, blank and unrecognised bytes are skipped without touching
-// the disk. A failure leaves no new row and no new file behind.
+// are surely gone. Empty, blank and unrecognised bytes, and images that do not decode,
+// are skipped without touching the disk. A failure leaves no new row and no new file
+// behind.
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings);
 

@@ -1,0 +1,84 @@
+// Images of other formats kept as PNG: decoded whole, or not kept at all.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "clip_kind.hpp"
+#include "image_bytes.hpp"
+#include "image_conversion.hpp"
+
+namespace teskpick {
+namespace {
+
+using namespace std::string_literals;
+using testing_record::decoded_size;
+using testing_record::kHeight;
+using testing_record::kWidth;
+using testing_record::PixelSize;
+
+TEST(ConvertToPng, GivesAPngOfTheSameImage) {
+  struct Case {
+    const char* mime_type;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"image/jpeg", testing_record::kJpeg},
+      {"image/gif", testing_record::kGif},
+      {"image/bmp", testing_record::kBmp},
+      {"image/webp", testing_record::kWebp},
+  };
+  for (const auto& [mime_type, bytes] : cases) {
+    const auto png = convert_to_png(bytes, mime_type);
+    if (!testing_record::pixbuf_reads(mime_type)) {
+      EXPECT_EQ(png, std::nullopt) << mime_type << " without a loader is not kept";
+      continue;
+    }
+    ASSERT_TRUE(png.has_value()) << mime_type;
+    EXPECT_EQ(image_signature(*png), ClipKind::Png) << mime_type;
+    EXPECT_EQ(decoded_size(*png), (PixelSize{kWidth, kHeight})) << mime_type;
+  }
+}
+
+TEST(ConvertToPng, KeepsNothingOfWhatDoesNotDecodeWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* mime_type;
+  };
+  const std::string& jpeg = testing_record::kJpeg;
+  const std::string& gif = testing_record::kGif;
+  const Case cases[] = {
+      {"JPEG cut off in its tables", jpeg.substr(0, jpeg.size() / 2), "image/jpeg"},
+      {"JPEG signature and then junk", "\xff\xd8\xff"s + std::string(64, 'x'), "image/jpeg"},
+      // The loader has drawn part of the picture by the time the data runs out.
+      {"GIF without its last pixels", gif.substr(0, gif.size() - 8), "image/gif"},
+      {"GIF taken for a JPEG", gif, "image/jpeg"},
+      {"a type no loader reads", testing_record::kPng, "image/x-teskpick-unknown"},
+  };
+  for (const auto& [name, bytes, mime_type] : cases) {
+    EXPECT_EQ(convert_to_png(bytes, mime_type), std::nullopt) << name;
+  }
+}
+
+// As a camera writes it: the pixels stored on their side, with an Exif tag (orientation
+// 6) that tells viewers to turn them a quarter clockwise.
+std::string with_orientation_tag(const std::string& jpeg) {
+  const std::string app1 =
+      "\xff\xe1\x00\x22"
+      "Exif\0\0"
+      "II\x2a\0\x08\0\0\0"                   // little-endian TIFF header, first IFD at 8
+      "\x01\0"                               // one entry:
+      "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"s  // Orientation, one SHORT, 6
+      "\0\0\0\0"s;                           // no next IFD
+  return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+}
+
+TEST(ConvertToPng, TurnsATaggedImageUpright) {
+  const auto png = convert_to_png(with_orientation_tag(testing_record::kJpeg), "image/jpeg");
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(decoded_size(*png), (PixelSize{kHeight, kWidth}));
+}
+
+}  // namespace
+}  // namespace teskpick

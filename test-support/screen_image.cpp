@@ -27,11 +27,12 @@ std::optional<ScreenImage> ScreenImage::load(const std::string& path) {
   return image;
 }
 
-std::optional<Box> ScreenImage::bounds_of_content(Rgb background) const {
+template <typename Keep>
+std::optional<Box> ScreenImage::bounds_where(Keep keep) const {
   int left = width_, top = height_, right = -1, bottom = -1;
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
-      if (at(x, y) == background) continue;
+      if (!keep(at(x, y))) continue;
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);
@@ -40,6 +41,14 @@ std::optional<Box> ScreenImage::bounds_of_content(Rgb background) const {
   }
   if (right < 0) return std::nullopt;
   return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::optional<Box> ScreenImage::bounds_of_content(Rgb background) const {
+  return bounds_where([background](Rgb pixel) { return pixel != background; });
+}
+
+std::optional<Box> ScreenImage::bounds_of(Rgb colour) const {
+  return bounds_where([colour](Rgb pixel) { return pixel == colour; });
 }
 
 std::size_t ScreenImage::count(Rgb colour) const {

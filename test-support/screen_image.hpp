@@ -33,12 +33,17 @@ class ScreenImage {
   // The smallest box holding every pixel that differs from `background`; none when the
   // whole image is background.
   std::optional<Box> bounds_of_content(Rgb background) const;
+  // The smallest box holding every pixel of exactly this colour; none when there is none.
+  std::optional<Box> bounds_of(Rgb colour) const;
   // How many pixels have exactly this colour.
   std::size_t count(Rgb colour) const;
   // Pixels whose colour is within `tolerance` (per channel) of `colour`.
   std::size_t count_near(Rgb colour, int tolerance) const;
 
  private:
+  template <typename Keep>
+  std::optional<Box> bounds_where(Keep keep) const;
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Rgb> pixels_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "history_store.hpp"
 #include "picker_fixture.hpp"
 #include "screen_image.hpp"
@@ -69,30 +70,13 @@ class RecordLoopTest : public PickerTest {
   }
 
   static std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return testing_support::file_bytes(path);
   }
 
   static auto text_is(const std::string& text) {
     return [text](const ClipEntry& entry) { return entry.content == text; };
   }
   static bool is_png(const ClipEntry& entry) { return entry.mime_type == "image/png"; }
-
-  // What the clipboard holds once it holds `expected`, or what it last held: wl-copy
-  // serves the data a moment after the picker hands it over.
-  std::string clipboard_after_copy(const std::string& expected, const std::string& type = {}) {
-    std::string seen;
-    testing_support::wait_until(
-        [&] {
-          const auto pasted = compositor_.paste(type);
-          seen = pasted.exit_code == 0 ? pasted.out : "(nothing copied)";
-          return seen == expected;
-        },
-        std::chrono::seconds(5));
-    return seen;
-  }
 
   // Picks the row `downs` below the newest with the keyboard; the picker then closes.
   void pick(int downs, bool shows_the_image = false) {

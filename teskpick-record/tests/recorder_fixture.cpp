@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_bytes.hpp"
 #include "sqlite_handles.hpp"
 
 namespace teskpick::testing_record {
@@ -65,10 +66,7 @@ std::vector<std::string> RecorderTest::image_files() const {
 }
 
 std::string RecorderTest::read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return testing_support::file_bytes(path);
 }
 
 }  // namespace teskpick::testing_record

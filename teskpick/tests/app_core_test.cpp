@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_help.hpp"
+#include "file_bytes.hpp"
 #include "picker_fixture.hpp"
 
 namespace teskpick {
@@ -27,28 +29,13 @@ using testing_support::ProcessResult;
 using testing_support::SpawnOptions;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-constexpr char kHelp[] =
-    "Usage: teskpick [OPTIONS]\n"
-    "\n"
-    "Options:\n"
-    "      --screenshot <SCREENSHOT>  Render the named view, capture it, then exit instead of "
-    "running normally. Known views: \"history\"\n"
-    "      --output <OUTPUT>          PNG path to write the capture to. Required together with "
-    "--screenshot\n"
-    "      --width <WIDTH>            Capture canvas width \u2014 matches the isolated "
-    "compositor's output width (`tesk-capture --isolate-width`) [default: 1920]\n"
-    "      --height <HEIGHT>          Capture canvas height \u2014 see `width` [default: 1080]\n"
-    "  -h, --help                     Print this help message and exit\n";
+using testing_help::kHelp;
 
 std::string lock_unavailable(const std::string& reason) {
   return "teskpick: single-instance lock unavailable (" + reason + "); continuing without it\n";
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::read_file;
 
 // The program's own diagnostics, without GTK's warnings or the protocol trace.
 std::string own_lines(const std::string& stderr_text) {
@@ -215,7 +202,8 @@ TEST_F(AppCoreTest, MissingRuntimeDirectoryLeavesThePickerWithoutALock) {
 // Without XDG_RUNTIME_DIR the lock file is /tmp/teskpick.pid, where anyone may have put
 // something first. Each run gets a /tmp of its own (a directory of the test bind-mounted
 // there in a private mount namespace), so nothing real in /tmp is touched; the compositor's
-// socket is reached through a descriptor opened before /tmp was covered.
+// socket and the program (which may itself live below /tmp) are reached through
+// descriptors opened before /tmp was covered.
 class TmpLockTest : public AppCoreTest {
  protected:
   void SetUp() override {
@@ -240,8 +228,11 @@ class TmpLockTest : public AppCoreTest {
         {{"XDG_RUNTIME_DIR", std::nullopt},
          {"WAYLAND_DISPLAY", "/proc/self/fd/3/" + std::string(std::getenv("WAYLAND_DISPLAY"))}},
         {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-         "exec 3<\"$1\" && mount --bind \"$2\" /tmp && shift 2 && exec \"$@\"", "sh",
-         compositor_.runtime_dir(), tmp_.str()});
+         "exec 3<\"$1\" 4<\"$2\" && mount --bind \"$3\" /tmp && "
+         "program=\"/proc/self/fd/4/${4##*/}\" "
+         "&& shift 4 && exec \"$program\" \"$@\"",
+         "sh", compositor_.runtime_dir(),
+         std::filesystem::path(TESKPICK_BINARY).parent_path().string(), tmp_.str()});
     Run run;
     run.pid = picker->pid();
     if (!wait_for_first_frame(*picker)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_help.hpp"
+
 namespace teskpick {
 namespace {
 
@@ -13,18 +15,7 @@ std::vector<std::string> command(std::vector<std::string> options) {
   return options;
 }
 
-constexpr char kHelp[] =
-    "Usage: teskpick [OPTIONS]\n"
-    "\n"
-    "Options:\n"
-    "      --screenshot <SCREENSHOT>  Render the named view, capture it, then exit instead of "
-    "running normally. Known views: \"history\"\n"
-    "      --output <OUTPUT>          PNG path to write the capture to. Required together with "
-    "--screenshot\n"
-    "      --width <WIDTH>            Capture canvas width \u2014 matches the isolated "
-    "compositor's output width (`tesk-capture --isolate-width`) [default: 1920]\n"
-    "      --height <HEIGHT>          Capture canvas height \u2014 see `width` [default: 1080]\n"
-    "  -h, --help                     Print this help message and exit\n";
+using testing_help::kHelp;
 
 TEST(ParseCommandLine, HelpOnStandardOutput) {
   for (const auto& options : std::vector<std::vector<std::string>>{

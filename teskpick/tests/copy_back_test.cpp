@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "descriptors.hpp"
+#include "file_bytes.hpp"
 #include "process.hpp"
 #include "scoped_env.hpp"
 #include "temp_dir.hpp"
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 using testing_descriptors::has_no_children;
 using testing_descriptors::open_descriptor_count;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+std::string read_file(const fs::path& path) { return testing_support::file_bytes(path); }
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "scoped_env.hpp"
 #include "temp_dir.hpp"
 
@@ -27,11 +28,7 @@ namespace {
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::read_file;
 
 void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;

@@ -66,6 +66,19 @@ bool PickerTest::wait_for_first_frame(const testing_support::Process& picker) {
                                      std::chrono::seconds(10));
 }
 
+std::string PickerTest::clipboard_after_copy(const std::string& expected,
+                                             const std::string& type) const {
+  std::string seen;
+  testing_support::wait_until(
+      [&] {
+        const auto pasted = compositor_.paste(type);
+        seen = pasted.exit_code == 0 ? pasted.out : "(nothing copied)";
+        return seen == expected;
+      },
+      std::chrono::seconds(5));
+  return seen;
+}
+
 std::string PickerTest::diagnostics(const std::string& stderr_text) {
   std::istringstream lines(stderr_text);
   std::string line;

@@ -34,6 +34,10 @@ class PickerTest : public testing_support::CompositorTest {
   std::unique_ptr<testing_support::Process> launch(const std::vector<std::string>& args = {}) const;
   // Waits until the picker has attached a buffer to its surface: it is on screen.
   static bool wait_for_first_frame(const testing_support::Process& picker);
+  // What the clipboard holds once it holds `expected`, or what it last held when that
+  // does not happen within a few seconds ("(nothing copied)" for an empty clipboard):
+  // wl-copy serves the data a moment after the picker hands it over.
+  std::string clipboard_after_copy(const std::string& expected, const std::string& type = {}) const;
   // The picker's own standard error, without the protocol trace.
   static std::string diagnostics(const std::string& stderr_text);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "file_bytes.hpp"
 #include "picker_fixture.hpp"
 #include "screen_image.hpp"
 #include "virtual_pointer.hpp"
@@ -40,26 +41,7 @@ Row png_row(long long age, const std::string& path) {
   return {kNow - age, "image/png", "NULL", sql_text(path)};
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The smallest box around the pixels of exactly this colour.
-std::optional<Box> bounds_of(const ScreenImage& image, Rgb colour) {
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (image.at(x, y) != colour) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) return std::nullopt;
-  return Box{left, top, right - left + 1, bottom - top + 1};
-}
+using testing_support::file_bytes;
 
 // The panel on screen, to within the search entry's focus border: as wide as the entry, whose plain
 // surface colour gives the longest run of one colour in any pixel row, and reaching from there down
@@ -84,21 +66,6 @@ std::optional<Box> panel_bounds(const ScreenImage& image) {
 
 class PickerBehaviourTest : public PickerTest {
  protected:
-  // What the clipboard holds once it holds `expected`, or what it last held when that
-  // does not happen within a few seconds: wl-copy serves the data a moment after the
-  // picker hands it over, so the clipboard is polled.
-  std::string clipboard_after_copy(const std::string& expected, const std::string& type = {}) {
-    std::string seen;
-    testing_support::wait_until(
-        [&] {
-          const auto pasted = compositor_.paste(type);
-          seen = pasted.exit_code == 0 ? pasted.out : "(nothing copied)";
-          return seen == expected;
-        },
-        std::chrono::seconds(5));
-    return seen;
-  }
-
   bool clipboard_is_empty() const { return compositor_.paste().exit_code != 0; }
 
   ScreenImage screen(const std::string& name) const {
@@ -205,7 +172,7 @@ TEST_F(PickerBehaviourTest, EmptyHistoryShowsSearchAndChipsAndReturnKeepsThePick
   auto picker = open_picker();
   std::string lock_content;
   ASSERT_TRUE(testing_support::wait_until([&] {
-    lock_content = read_file(lock_file());
+    lock_content = file_bytes(lock_file());
     return !lock_content.empty();
   }));
   EXPECT_EQ(lock_content, std::to_string(picker->pid()));
@@ -265,7 +232,7 @@ TEST_F(PickerClickTest, ImagesChipShowsOnlyImagesAndAPngIsCopiedAsItsFileBytes) 
   seed({text_row(0, "alpha"), png_row(10, first), text_row(20, "beta"), png_row(30, second)});
   auto picker = open_picker();
 
-  const auto other_chips = bounds_of(settled_screen("all.png"), kOverlay);
+  const auto other_chips = settled_screen("all.png").bounds_of(kOverlay);
   ASSERT_TRUE(other_chips.has_value());
   // The rightmost of the two inactive chips is "Images".
   const int images_x = other_chips->x + other_chips->width - 12;
@@ -275,7 +242,7 @@ TEST_F(PickerClickTest, ImagesChipShowsOnlyImagesAndAPngIsCopiedAsItsFileBytes) 
   // Only the clicked chip is active now.
   Box active{};
   ASSERT_TRUE(testing_support::wait_until([&] {
-    const auto box = bounds_of(screen("images.png"), kAccent);
+    const auto box = screen("images.png").bounds_of(kAccent);
     if (box) active = *box;
     return box && box->x > other_chips->x;
   })) << "the accent never moved to the Images chip";
@@ -285,7 +252,7 @@ TEST_F(PickerClickTest, ImagesChipShowsOnlyImagesAndAPngIsCopiedAsItsFileBytes) 
   // The first image is selected; the one below it is the other image, not "beta".
   compositor_.press("Down");
   compositor_.press("Return");
-  const std::string bytes = read_file(second);
+  const std::string bytes = file_bytes(second);
   ASSERT_FALSE(bytes.empty());
   EXPECT_TRUE(clipboard_after_copy(bytes, "image/png") == bytes) << "not the file's bytes";
   EXPECT_EQ(exit_status(*picker), 0);

@@ -2,19 +2,11 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <memory>
+#include "gobject_ptr.hpp"
 
 namespace teskpick::testing_record {
-namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-
-}  // namespace
-
 std::string saved_image(const char* format) {
-  const std::unique_ptr<GdkPixbuf, GObjectUnref> pixbuf(
+  const auto pixbuf = tesk::GObjectPtr<GdkPixbuf>::adopt(
       gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kWidth, kHeight));
   gdk_pixbuf_fill(pixbuf.get(), 0xff00ffff);
   gchar* buffer = nullptr;
@@ -22,13 +14,12 @@ std::string saved_image(const char* format) {
   if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, format, nullptr, nullptr)) {
     return {};
   }
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
+  const tesk::GFreePtr<gchar> owned(buffer);
+  return std::string(buffer, size);
 }
 
 std::optional<PixelSize> decoded_size(std::string_view bytes) {
-  const std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(gdk_pixbuf_loader_new());
+  const auto loader = tesk::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
   // A failed write has closed the loader already.
   if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
                                bytes.size(), nullptr) ||

@@ -20,6 +20,7 @@
 
 #include "file_bytes.hpp"
 #include "scoped_env.hpp"
+#include "scoped_umask.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick {
@@ -87,14 +88,7 @@ class Holder {
   UniqueFd hold_;
 };
 
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
+using testing_support::ScopedUmask;
 
 bool lock_is_taken(const std::string& path) {
   UniqueFd other(::open(path.c_str(), O_RDWR | O_CLOEXEC));

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "scoped_env.hpp"
+#include "scoped_umask.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick {
@@ -40,15 +41,7 @@ struct FakeRunner {
   }
 };
 
-// Sets the file-creation mask for one test.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
+using testing_support::ScopedUmask;
 
 TEST(RegionText, PlainDecimalWithSigns) {
   EXPECT_EQ(region_text(0, 0, 1920, 1080), "0,0 1920x1080");

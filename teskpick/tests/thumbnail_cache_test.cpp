@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-GObjectPtr<GdkPixbuf> solid_image(int width, int height, guint32 rgba) {
-  auto pixbuf =
-      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height));
+tesk::GObjectPtr<GdkPixbuf> solid_image(int width, int height, guint32 rgba) {
+  auto pixbuf = tesk::GObjectPtr<GdkPixbuf>::adopt(
+      gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height));
   gdk_pixbuf_fill(pixbuf.get(), rgba);
   return pixbuf;
 }
@@ -125,7 +125,7 @@ TEST_F(ThumbnailCacheTest, MissingThumbnailIsDecodedAndStoredForOtherPrograms) {
   ASSERT_EQ(files_below(cache_home_), std::vector<std::string>{cache_file()})
       << "the thumbnail alone, no temporary file left beside it";
   auto stored =
-      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+      tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
   ASSERT_TRUE(stored);
   EXPECT_EQ(size_of(stored.get()), (Size{128, 72}));
   EXPECT_EQ(option(stored.get(), "tEXt::Thumb::URI"), uri());
@@ -166,7 +166,7 @@ TEST_F(ThumbnailCacheTest, StaleCachedThumbnailIsReplaced) {
   EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
 
   auto stored =
-      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+      tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
   ASSERT_TRUE(stored);
   EXPECT_EQ(size_of(stored.get()), (Size{128, 72}));
   EXPECT_EQ(option(stored.get(), "tEXt::Thumb::MTime"), std::to_string(mtime_));

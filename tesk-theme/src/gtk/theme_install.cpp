@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
+#include "gobject_ptr.hpp"
 #include "palette.hpp"
 #include "text_file.hpp"
 #include "theme_file.hpp"
@@ -14,23 +14,13 @@
 namespace tesk {
 namespace {
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, ObjectUnref>;
-
-struct GFreeDeleter {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-
 // The main thread's slots. They are never emptied.
 struct ThemeSlots {
-  Owned<GtkCssProvider> theme_provider;
-  Owned<GFileMonitor> theme_watch;
+  GObjectPtr<GtkCssProvider> theme_provider;
+  GObjectPtr<GFileMonitor> theme_watch;
   StylesheetGenerator app_generator;
-  Owned<GtkCssProvider> app_provider;
-  Owned<GFileMonitor> app_watch;
+  GObjectPtr<GtkCssProvider> app_provider;
+  GObjectPtr<GFileMonitor> app_watch;
 };
 
 ThemeSlots& slots() {
@@ -40,14 +30,14 @@ ThemeSlots& slots() {
   return *state;
 }
 
-void install_css(const std::string& text, Owned<GtkCssProvider>& slot) {
+void install_css(const std::string& text, GObjectPtr<GtkCssProvider>& slot) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) {
     std::fprintf(stderr, "%s: no display\n", g_get_prgname() ? g_get_prgname() : "tesk");
     std::exit(1);
   }
   if (!slot) {
-    slot.reset(gtk_css_provider_new());
+    slot = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_string(slot.get(), text.c_str());
     gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(slot.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -63,7 +53,7 @@ struct WatchRecord {
 
 bool names_theme_file(GFile* file, const std::string& theme_path) {
   if (file == nullptr) return false;
-  std::unique_ptr<char, GFreeDeleter> path(g_file_get_path(file));
+  GFreePtr<> path(g_file_get_path(file));
   return path && same_path(path.get(), theme_path);
 }
 
@@ -84,10 +74,10 @@ void apply_theme() {
 
 GFileMonitor* watch_theme_file(WatchCallback callback) {
   const std::string theme_path = theme_file_path();
-  std::unique_ptr<char, GFreeDeleter> directory(g_path_get_dirname(theme_path.c_str()));
+  GFreePtr<> directory(g_path_get_dirname(theme_path.c_str()));
   g_mkdir_with_parents(directory.get(), 0777);  // failure ignored: the monitor may still work
 
-  Owned<GFile> folder(g_file_new_for_path(directory.get()));
+  const auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(directory.get()));
   GError* error = nullptr;
   GFileMonitor* monitor =
       g_file_monitor_directory(folder.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
@@ -103,7 +93,9 @@ GFileMonitor* watch_theme_file(WatchCallback callback) {
 
 void install_theme() {
   apply_theme();
-  if (!slots().theme_watch) slots().theme_watch.reset(watch_theme_file(apply_theme));
+  if (!slots().theme_watch) {
+    slots().theme_watch = GObjectPtr<GFileMonitor>::adopt(watch_theme_file(apply_theme));
+  }
 }
 
 void set_app_stylesheet(StylesheetGenerator generator) {
@@ -116,7 +108,9 @@ void apply_app_stylesheet() {
 }
 
 void watch_app_stylesheet() {
-  if (!slots().app_watch) slots().app_watch.reset(watch_theme_file(apply_app_stylesheet));
+  if (!slots().app_watch) {
+    slots().app_watch = GObjectPtr<GFileMonitor>::adopt(watch_theme_file(apply_app_stylesheet));
+  }
 }
 
 }  // namespace tesk

@@ -2,20 +2,12 @@
 
 #include <glib.h>
 
-#include <memory>
+#include "gobject_ptr.hpp"
 
 namespace teskpick {
-namespace {
-
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-
-}  // namespace
-
 std::string content_hash(std::string_view bytes) {
   // GLib writes the digest in lowercase hex already.
-  const std::unique_ptr<gchar, GFree> hex(g_compute_checksum_for_data(
+  const tesk::GFreePtr<gchar> hex(g_compute_checksum_for_data(
       G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
   return hex ? std::string(hex.get()) : std::string();
 }

@@ -2,20 +2,10 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <memory>
+#include "gobject_ptr.hpp"
 
 namespace teskpick {
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(gchar* bytes) const { g_free(bytes); }
-};
 
 // The decoded image, still owned by the loader.
 GdkPixbuf* decode(GdkPixbufLoader* loader, std::string_view bytes) {
@@ -33,19 +23,20 @@ GdkPixbuf* decode(GdkPixbufLoader* loader, std::string_view bytes) {
 }  // namespace
 
 std::optional<std::string> convert_to_png(std::string_view bytes, std::string_view mime_type) {
-  const GObjectPtr<GdkPixbufLoader> loader(
+  const auto loader = tesk::GObjectPtr<GdkPixbufLoader>::adopt(
       gdk_pixbuf_loader_new_with_mime_type(std::string(mime_type).c_str(), nullptr));
   if (!loader) return std::nullopt;
   GdkPixbuf* decoded = decode(loader.get(), bytes);
   if (!decoded) return std::nullopt;
-  const GObjectPtr<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded));
+  const auto upright =
+      tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_apply_embedded_orientation(decoded));
   if (!upright) return std::nullopt;
 
   gchar* buffer = nullptr;
   gsize size = 0;
   const bool saved =
       gdk_pixbuf_save_to_buffer(upright.get(), &buffer, &size, "png", nullptr, nullptr);
-  const std::unique_ptr<gchar, GFree> owned(buffer);
+  const tesk::GFreePtr<gchar> owned(buffer);
   if (!saved) return std::nullopt;
   return std::string(buffer, size);
 }

@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
   teskpick::ActivationState state{load_entries(), std::move(*screenshot)};
   const bool screenshot_mode = state.screenshot.has_value();
 
-  auto app = teskpick::GObjectPtr<GtkApplication>::adopt(
+  auto app = tesk::GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
   if (screenshot_mode) g_object_set(app.get(), "flags", G_APPLICATION_NON_UNIQUE, nullptr);
-  teskpick::connect_signal<void(GtkApplication*)>(
+  tesk::connect_signal<void(GtkApplication*)>(
       app.get(), "activate", [state = std::move(state)](GtkApplication* application) {
         teskpick::activate(application, state);
       });

@@ -17,11 +17,11 @@ GtkWindow* create_overlay_window(GtkApplication* application, const char* name_s
 // ends the application's run.
 class CloseAction {
  public:
-  explicit CloseAction(GtkWindow* window) : window_(GObjectPtr<GtkWindow>::ref(window)) {}
+  explicit CloseAction(GtkWindow* window) : window_(tesk::GObjectPtr<GtkWindow>::ref(window)) {}
   void operator()() const { gtk_window_close(window_.get()); }
 
  private:
-  GObjectPtr<GtkWindow> window_;
+  tesk::GObjectPtr<GtkWindow> window_;
 };
 using SharedCloseAction = std::shared_ptr<const CloseAction>;
 

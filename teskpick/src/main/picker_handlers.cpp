@@ -18,8 +18,8 @@ namespace {
 struct FilterState {
   std::string query;
   Category category = Category::All;
-  std::array<GObjectPtr<GtkButton>, 3> chips;
-  GObjectPtr<GtkListBox> list;
+  std::array<tesk::GObjectPtr<GtkButton>, 3> chips;
+  tesk::GObjectPtr<GtkListBox> list;
 };
 
 std::vector<bool> visible_rows(GtkListBox* list) {
@@ -93,52 +93,54 @@ gboolean on_key_pressed(GtkListBox* list, const CloseAction& close, guint keyval
 
 void connect_filter_handlers(const Panel& panel) {
   auto state = std::make_shared<FilterState>();
-  state->list = GObjectPtr<GtkListBox>::ref(panel.list);
+  state->list = tesk::GObjectPtr<GtkListBox>::ref(panel.list);
   for (std::size_t i = 0; i < panel.chips.size(); ++i) {
-    state->chips[i] = GObjectPtr<GtkButton>::ref(panel.chips[i]);
+    state->chips[i] = tesk::GObjectPtr<GtkButton>::ref(panel.chips[i]);
   }
   for (std::size_t i = 0; i < panel.chips.size(); ++i) {
     const auto category = static_cast<Category>(i);
-    connect_signal<void(GtkButton*)>(panel.chips[i], "clicked", [state, i, category](GtkButton*) {
-      state->category = category;
-      for (std::size_t k = 0; k < state->chips.size(); ++k) {
-        GtkWidget* chip = GTK_WIDGET(state->chips[k].get());
-        if (k == i) {
-          gtk_widget_add_css_class(chip, "active");
-        } else {
-          gtk_widget_remove_css_class(chip, "active");
-        }
-      }
-      apply_filter(state->list.get(), state->query, category);
-    });
+    tesk::connect_signal<void(GtkButton*)>(
+        panel.chips[i], "clicked", [state, i, category](GtkButton*) {
+          state->category = category;
+          for (std::size_t k = 0; k < state->chips.size(); ++k) {
+            GtkWidget* chip = GTK_WIDGET(state->chips[k].get());
+            if (k == i) {
+              gtk_widget_add_css_class(chip, "active");
+            } else {
+              gtk_widget_remove_css_class(chip, "active");
+            }
+          }
+          apply_filter(state->list.get(), state->query, category);
+        });
   }
-  connect_signal<void(GtkSearchEntry*)>(panel.search, "changed", [state](GtkSearchEntry* entry) {
-    state->query = gtk_editable_get_text(GTK_EDITABLE(entry));
-    apply_filter(state->list.get(), state->query, state->category);
-  });
+  tesk::connect_signal<void(GtkSearchEntry*)>(
+      panel.search, "changed", [state](GtkSearchEntry* entry) {
+        state->query = gtk_editable_get_text(GTK_EDITABLE(entry));
+        apply_filter(state->list.get(), state->query, state->category);
+      });
 }
 
 void connect_input_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close) {
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  connect_signal<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
+  tesk::connect_signal<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
       keys, "key-pressed",
-      [close, list = GObjectPtr<GtkListBox>::ref(panel.list)](GtkEventControllerKey*, guint keyval,
-                                                              guint, GdkModifierType) {
+      [close, list = tesk::GObjectPtr<GtkListBox>::ref(panel.list)](
+          GtkEventControllerKey*, guint keyval, guint, GdkModifierType) {
         return on_key_pressed(list.get(), *close, keyval);
       });
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 
-  connect_signal<void(GtkListBox*, GtkListBoxRow*)>(
+  tesk::connect_signal<void(GtkListBox*, GtkListBoxRow*)>(
       panel.list, "row-activated",
       [close](GtkListBox*, GtkListBoxRow* row) { activate_row(row, *close); });
 
   GtkGesture* click = gtk_gesture_click_new();
-  connect_signal<void(GtkGestureClick*, int, double, double)>(
+  tesk::connect_signal<void(GtkGestureClick*, int, double, double)>(
       click, "pressed",
-      [close, box = GObjectPtr<GtkWidget>::ref(panel.box),
-       window = GObjectPtr<GtkWidget>::ref(GTK_WIDGET(window))](GtkGestureClick*, int, double x,
-                                                                double y) {
+      [close, box = tesk::GObjectPtr<GtkWidget>::ref(panel.box),
+       window = tesk::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(window))](GtkGestureClick*, int,
+                                                                      double x, double y) {
         graphene_rect_t bounds;
         if (!gtk_widget_compute_bounds(box.get(), window.get(), &bounds)) return;
         const PanelBounds panel_bounds{bounds.origin.x, bounds.origin.y, bounds.size.width,

@@ -33,7 +33,7 @@ void start_screenshot(GtkWindow* window, const ScreenshotOptions& options) {
   }
   const CaptureRequest request{options.output.string(), clamp_to_int32(options.width),
                                clamp_to_int32(options.height)};
-  connect_signal<void(GtkWidget*)>(window, "map", [request](GtkWidget*) {
+  tesk::connect_signal<void(GtkWidget*)>(window, "map", [request](GtkWidget*) {
     g_timeout_add_once(
         kCaptureDelayMs,
         [](gpointer data) {

@@ -28,11 +28,11 @@ std::optional<ThumbnailSource> thumbnail_source(const std::string& image_path);
 std::string thumbnail_cache_path(const std::string& cache_home, const std::string& uri);
 
 // A cached thumbnail that still matches the image, or null.
-GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
-                                            const ThumbnailSource& source);
+tesk::GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
+                                                  const ThumbnailSource& source);
 
 // Decodes the image scaled to fit the thumbnail size (never enlarged), or null.
-GObjectPtr<GdkPixbuf> decode_thumbnail(const std::string& image_path);
+tesk::GObjectPtr<GdkPixbuf> decode_thumbnail(const std::string& image_path);
 
 // Stores a thumbnail with its Thumb::URI and Thumb::MTime, written to a temporary file
 // and renamed into place, so readers never see half a file. Failures are ignored.
@@ -41,7 +41,7 @@ void store_thumbnail(const std::string& cache_path, const ThumbnailSource& sourc
 
 // The whole lookup: cached when valid, else decoded and stored. Runs off the main
 // thread. Null when the image cannot be read.
-GObjectPtr<GdkPixbuf> thumbnail_for(const std::string& image_path,
-                                    const std::optional<std::string>& cache_home);
+tesk::GObjectPtr<GdkPixbuf> thumbnail_for(const std::string& image_path,
+                                          const std::optional<std::string>& cache_home);
 
 }  // namespace teskpick

@@ -13,7 +13,7 @@ struct Job {
   GWeakRef picture;
   std::string image_path;
   std::optional<std::string> cache_home;  // read on the main thread, where the environment is
-  GObjectPtr<GdkPixbuf> thumbnail;
+  tesk::GObjectPtr<GdkPixbuf> thumbnail;
 
   Job(GtkPicture* target, std::string path)
       : image_path(std::move(path)), cache_home(tesk::cache_home()) {
@@ -25,10 +25,11 @@ struct Job {
 gboolean show_thumbnail(gpointer data) {
   std::unique_ptr<Job> job(static_cast<Job*>(data));
   auto picture =
-      GObjectPtr<GtkPicture>::adopt(static_cast<GtkPicture*>(g_weak_ref_get(&job->picture)));
+      tesk::GObjectPtr<GtkPicture>::adopt(static_cast<GtkPicture*>(g_weak_ref_get(&job->picture)));
   if (picture && job->thumbnail) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    auto texture = GObjectPtr<GdkTexture>::adopt(gdk_texture_new_for_pixbuf(job->thumbnail.get()));
+    auto texture =
+        tesk::GObjectPtr<GdkTexture>::adopt(gdk_texture_new_for_pixbuf(job->thumbnail.get()));
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_picture_set_paintable(picture.get(), GDK_PAINTABLE(texture.get()));
   }

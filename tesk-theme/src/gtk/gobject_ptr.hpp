@@ -1,12 +1,14 @@
-// Counted references to GObjects, and signal connections that own their captures.
+// Owners for GLib resources: counted references to GObjects, memory from g_malloc, and
+// signal connections that own their captures.
 #pragma once
 
 #include <glib-object.h>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
-namespace teskpick {
+namespace tesk {
 
 // Holds one counted reference. `adopt` takes over a full reference the caller owns (a
 // floating reference is sunk first); `ref` adds a reference of its own.
@@ -42,6 +44,13 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
+struct GFreeDeleter {
+  void operator()(void* memory) const { g_free(memory); }
+};
+// Memory that GLib allocated for the caller (strings above all).
+template <typename T = char>
+using GFreePtr = std::unique_ptr<T, GFreeDeleter>;
+
 namespace detail {
 template <typename Signature>
 struct SignalConnector;
@@ -69,4 +78,4 @@ gulong connect_signal(gpointer instance, const char* signal, F&& handler,
                                                      flags);
 }
 
-}  // namespace teskpick
+}  // namespace tesk

@@ -46,24 +46,20 @@ TEST(ClassifyClip, TellsTextImagesAndWhatIsSkipped) {
   }
 }
 
-TEST(ClassifyClip, EachKindHasItsMimeTypeAndExtension) {
+TEST(ClassifyClip, EachKindHasItsMimeType) {
   struct Case {
     ClipKind kind;
     const char* mime_type;
-    const char* extension;
   };
   const Case cases[] = {
-      {ClipKind::Text, "text/plain;charset=utf-8", ""},
-      {ClipKind::Png, "image/png", "png"},
-      {ClipKind::Jpeg, "image/jpeg", "jpg"},
-      {ClipKind::Gif, "image/gif", "gif"},
-      {ClipKind::Webp, "image/webp", "webp"},
-      {ClipKind::Bmp, "image/bmp", "bmp"},
+      {ClipKind::Text, "text/plain;charset=utf-8"},
+      {ClipKind::Png, "image/png"},
+      {ClipKind::Jpeg, "image/jpeg"},
+      {ClipKind::Gif, "image/gif"},
+      {ClipKind::Webp, "image/webp"},
+      {ClipKind::Bmp, "image/bmp"},
   };
-  for (const auto& [kind, mime_type, extension] : cases) {
-    EXPECT_EQ(format_of(kind).mime_type, mime_type);
-    EXPECT_EQ(format_of(kind).file_extension, extension);
-  }
+  for (const auto& [kind, mime_type] : cases) EXPECT_EQ(mime_type_of(kind), mime_type);
 }
 
 }  // namespace

@@ -40,22 +40,22 @@ bool reads_as_text(std::string_view bytes) {
 
 }  // namespace
 
-ClipFormat format_of(ClipKind kind) {
+std::string_view mime_type_of(ClipKind kind) {
   switch (kind) {
     case ClipKind::Text:
-      return {"text/plain;charset=utf-8", ""};
+      return "text/plain;charset=utf-8";
     case ClipKind::Png:
-      return {"image/png", "png"};
+      return "image/png";
     case ClipKind::Jpeg:
-      return {"image/jpeg", "jpg"};
+      return "image/jpeg";
     case ClipKind::Gif:
-      return {"image/gif", "gif"};
+      return "image/gif";
     case ClipKind::Webp:
-      return {"image/webp", "webp"};
+      return "image/webp";
     case ClipKind::Bmp:
-      return {"image/bmp", "bmp"};
+      return "image/bmp";
   }
-  return {"application/octet-stream", "bin"};
+  return "application/octet-stream";
 }
 
 std::optional<ClipKind> image_signature(std::string_view bytes) {

@@ -9,12 +9,8 @@ namespace teskpick {
 
 enum class ClipKind { Text, Png, Jpeg, Gif, Webp, Bmp };
 
-struct ClipFormat {
-  std::string_view mime_type;       // the row's mime_type
-  std::string_view file_extension;  // an image file's, without the dot; empty for text
-};
-
-ClipFormat format_of(ClipKind kind);
+// The MIME type a row of this kind is recorded with (and decoded as, for images).
+std::string_view mime_type_of(ClipKind kind);
 
 // The image format whose signature the bytes begin with, if any.
 std::optional<ClipKind> image_signature(std::string_view bytes);

@@ -65,8 +65,8 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string image_file_name(std::string_view content_hash, ClipKind kind) {
-  return std::string(content_hash) + "." + std::string(format_of(kind).file_extension);
+std::string image_file_name(std::string_view content_hash) {
+  return std::string(content_hash) + ".png";
 }
 
 std::expected<WrittenFile, RecordFailure> write_whole_file(const std::string& directory,

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "clip_kind.hpp"
 #include "record_failure.hpp"
 
 namespace teskpick {
 
-// "<content_hash>.<extension>", for example "9f86...0a08.png".
-std::string image_file_name(std::string_view content_hash, ClipKind kind);
+// "<content_hash>.png", for example "9f86...0a08.png": every image is kept as a PNG.
+std::string image_file_name(std::string_view content_hash);
 
 struct WrittenFile {
   std::string path;

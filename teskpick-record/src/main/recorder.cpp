@@ -39,7 +39,7 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   // skipped like any other content that cannot be used.
   std::optional<std::string> converted;
   if (*kind != ClipKind::Text && *kind != ClipKind::Png) {
-    converted = convert_to_png(bytes, format_of(*kind).mime_type);
+    converted = convert_to_png(bytes, mime_type_of(*kind));
     if (!converted) return RecordOutcome::Skipped;
   }
   const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
@@ -51,14 +51,14 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   // The hash of the bytes as stored, so a converted image is found again both when the
   // same file is copied once more (the conversion gives the same PNG) and when the picker
   // has put it back on the clipboard, as that PNG.
-  NewEntry entry{std::string(format_of(stored_kind).mime_type), std::nullopt, std::nullopt,
+  NewEntry entry{std::string(mime_type_of(stored_kind)), std::nullopt, std::nullopt,
                  content_hash(stored_bytes)};
   std::optional<WrittenFile> image;
   if (stored_kind == ClipKind::Text) {
     entry.content = std::string(bytes);
   } else {
-    auto written = write_whole_file(images_dir(), image_file_name(entry.content_hash, stored_kind),
-                                    stored_bytes);
+    auto written =
+        write_whole_file(images_dir(), image_file_name(entry.content_hash), stored_bytes);
     if (!written) return std::unexpected(written.error());
     entry.image_path = written->path;
     image = std::move(*written);

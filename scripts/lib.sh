@@ -9,10 +9,60 @@ TESKPICK_DEBIAN_PACKAGES=(
   sqlite3 sway grim wl-clipboard wtype python3 procps psmisc dbus-daemon util-linux
   fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme librsvg2-common shared-mime-info
   libgdk-pixbuf2.0-bin webp-pixbuf-loader ca-certificates
+  libspng-dev
+  scdoc man-db desktop-file-utils bash-completion zsh fish systemd
+  clang-19 libclang-rt-19-dev
+  linux-perf valgrind
 )
 
 TESKPICK_SUITE=trixie
-TESKPICK_MIRROR=${TESKPICK_MIRROR:-http://deb.debian.org/debian}
+
+# The package archive to build the environment root from: TESKPICK_MIRROR when set,
+# otherwise the first archive that the host's own apt configuration uses for its
+# release (a "deb" line or a deb822 .sources entry naming the host's codename).
+host_apt_mirror() {
+  local codename='' VERSION_CODENAME=''
+  # shellcheck disable=SC1091
+  [ -r /etc/os-release ] && . /etc/os-release
+  codename=$VERSION_CODENAME
+  [ -n "$codename" ] || return 1
+  local files=()
+  [ -r /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
+  local f
+  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -r "$f" ] && files+=("$f")
+  done
+  [ ${#files[@]} -gt 0 ] || return 1
+  awk -v codename="$codename" '
+    function done_entry() {
+      if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " codename " ") && uris != "") {
+        split(uris, u, " "); print u[1]; found = 1; exit
+      }
+      types = ""; uris = ""; suites = ""
+    }
+    FNR == 1 { done_entry() }
+    /^[ \t]*#/ { next }
+    /^deb[ \t]/ {
+      n = split($0, w, /[ \t]+/); i = 2
+      if (w[i] ~ /^\[/) { while (i <= n && w[i] !~ /\]$/) i++; i++ }
+      if (w[i + 1] == codename) { print w[i]; found = 1; exit }
+      next
+    }
+    /^[ \t]*$/ { done_entry(); next }
+    /^Types:/ { sub(/^Types:[ \t]*/, ""); types = $0; next }
+    /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0; next }
+    /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0; next }
+    END { if (!found) done_entry() }
+  ' "${files[@]}" | head -n 1 | grep .
+}
+
+package_mirror() {
+  if [ -n "${TESKPICK_MIRROR:-}" ]; then
+    printf '%s\n' "$TESKPICK_MIRROR"
+    return 0
+  fi
+  host_apt_mirror
+}
 
 die() {
   printf 'teskpick setup: %s\n' "$*" >&2

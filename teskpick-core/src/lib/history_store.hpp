@@ -22,7 +22,8 @@ std::string history_dir_for(const std::optional<std::string>& data_home);
 
 class HistoryStore {
  public:
-  // Creates the directory, the file (mode 0600) and the schema as needed.
+  // Creates the directory, the file (mode 0600) and the schema as needed. An existing
+  // file loses its group and other rights; its owner's rights are left alone.
   static std::expected<HistoryStore, StoreError> open();
 
   // The newest entries, newest first, at most `limit` of them. Any failure, on any row,

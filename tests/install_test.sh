@@ -128,8 +128,10 @@ if is_on "$man_pages"; then
     for heading in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
       grep -qx "$heading" "$work/$program.txt" || fail "$program.1 has no $heading section"
     done
+    # Every option heads an entry of its own, as "--output FILE" or "-h, --help".
     while read -r option; do
-      grep -qF -- "$option" "$work/$program.txt" || fail "$program.1 does not describe $option"
+      grep -qE -- "^ {7}(-[[:alnum:]], )?$option( |$)" "$work/$program.txt" ||
+        fail "$program.1 does not describe $option"
     done <"$work/$program.options"
   done
 else

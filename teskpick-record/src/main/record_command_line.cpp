@@ -13,6 +13,9 @@ constexpr char kDescription[] =
     "with each new clipboard content on standard input:\n"
     "  wl-paste --watch teskpick-record\n";
 constexpr char kMaxItemsHelp[] = "Keep at most N entries, dropping the oldest";
+constexpr char kClearHelp[] =
+    "Remove every entry of the history with its image files, say how many, and exit "
+    "without reading standard input";
 
 // Only plain decimal counts: CLI11 alone would read "0x10" as 16 and "010" as 8.
 CLI::Validator positive_decimal() {
@@ -37,10 +40,11 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
     const std::vector<std::string>& args) {
   RecordCli cli;
   CLI::App app(kDescription, "teskpick-record");
-  app.add_option("--max-items", cli.max_items, kMaxItemsHelp)
-      ->type_name("N")
-      ->transform(positive_decimal())
-      ->capture_default_str();
+  auto* max_items = app.add_option("--max-items", cli.max_items, kMaxItemsHelp)
+                        ->type_name("N")
+                        ->transform(positive_decimal())
+                        ->capture_default_str();
+  app.add_flag("--clear", cli.clear, kClearHelp)->excludes(max_items);
 
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());

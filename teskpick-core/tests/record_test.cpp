@@ -1,5 +1,7 @@
 // The recorder's write: one transaction that stores a capture, moves a known one to the
 // top, and trims the history to its limit.
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "history_store.hpp"
@@ -91,6 +93,56 @@ TEST_F(RecordTest, DropsRowsBeyondTheLimitAndReportsTheirImagePaths) {
   std::vector<std::int64_t> ids;
   for (const auto& entry : rows()) ids.push_back(entry.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{5, 4, 2}));
+}
+
+// The trim does not count every row: what it reads must still keep exactly the newest
+// rows, however the ids lie.
+TEST_F(RecordTest, KeepsExactlyTheNewestRowsWhateverTheIds) {
+  struct Row {
+    std::int64_t id;
+    std::int64_t timestamp;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    std::int64_t limit;
+    std::vector<std::int64_t> kept;     // newest first; the new row is the highest id
+    std::vector<std::int64_t> dropped;  // their image paths are reported
+  };
+  const Case cases[] = {
+      {"one below the limit", {{1, 10}, {2, 20}}, 3, {3, 2, 1}, {}},
+      {"at the limit", {{1, 10}, {2, 20}, {3, 30}}, 3, {4, 3, 2}, {1}},
+      {"few rows, far apart ids", {{1, 10}, {100, 20}}, 3, {101, 100, 1}, {}},
+      {"an old id copied again is new", {{1, 40}, {2, 10}, {3, 20}}, 3, {4, 1, 3}, {2}},
+      {"equal timestamps at the boundary", {{1, 50}, {2, 50}, {3, 50}}, 2, {4, 3}, {1, 2}},
+      {"far over a lowered limit",
+       {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}},
+       2,
+       {7, 6},
+       {1, 2, 3, 4, 5}},
+  };
+  for (const auto& [name, seeded, limit, kept, dropped] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(database_path());
+    std::string inserts;
+    for (const auto& [id, timestamp] : seeded) {
+      const std::string n = std::to_string(id);
+      inserts += "INSERT INTO history VALUES (" + n + ", " + std::to_string(timestamp) +
+                 ", 'image/png', NULL, '/i/" + n + ".png', 'h" + n + "');";
+    }
+    seed(inserts);
+
+    auto result = record(text("new"), 1000, limit);
+    ASSERT_TRUE(result.has_value());
+    std::vector<std::string> want_paths;
+    for (const auto id : dropped) want_paths.push_back("/i/" + std::to_string(id) + ".png");
+    auto paths = result->dropped_image_paths;
+    std::ranges::sort(paths);
+    EXPECT_EQ(paths, want_paths);
+    std::vector<std::int64_t> ids;
+    for (const auto& entry : rows()) ids.push_back(entry.id);
+    EXPECT_EQ(ids, kept);
+  }
 }
 
 TEST_F(RecordTest, AFailureUndoesTheWholeRecord) {

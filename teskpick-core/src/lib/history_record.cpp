@@ -1,5 +1,6 @@
 // Recording a capture: the one write path of the clipboard recorder, in a single
 // transaction.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,17 +30,20 @@ std::expected<void, StoreError> bind_optional_text(sqlite3* connection, sqlite3_
   return {};
 }
 
+// Read from the newest end of the history_ts index: the row with this hash, if it is on
+// top, is passed over, and the next row answers, whatever the size of the history.
 std::expected<std::optional<std::int64_t>, StoreError> newest_other_timestamp(
     sqlite3* connection, const std::string& content_hash) {
-  auto statement =
-      prepare(connection, "SELECT max(timestamp) FROM history WHERE content_hash <> ?1");
+  auto statement = prepare(connection,
+                           "SELECT timestamp FROM history WHERE content_hash <> ?1 "
+                           "ORDER BY timestamp DESC LIMIT 1");
   if (!statement) return std::unexpected(statement.error());
   if (auto bound = bind_text(connection, statement->get(), 1, content_hash); !bound) {
     return std::unexpected(bound.error());
   }
   const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
-  if (sqlite3_column_type(statement->get(), 0) == SQLITE_NULL) return std::nullopt;
   return sqlite3_column_int64(statement->get(), 0);
 }
 
@@ -61,16 +65,55 @@ std::expected<void, StoreError> upsert(sqlite3* connection, const NewEntry& entr
   return run_to_completion(connection, raw);
 }
 
-// Deletes the rows beyond the newest `keep` and returns the image paths they named.
-std::expected<std::vector<std::string>, StoreError> drop_beyond(sqlite3* connection,
-                                                                std::int64_t keep) {
-  auto statement =
-      prepare_with_id(connection,
-                      "DELETE FROM history WHERE id NOT IN (SELECT id FROM history "
-                      "ORDER BY timestamp DESC, id DESC LIMIT ?1) RETURNING image_path",
-                      keep);
+std::expected<std::int64_t, StoreError> single_integer(sqlite3* connection,
+                                                       sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+  return sqlite3_column_int64(statement, 0);
+}
+
+// How many rows lie beyond the newest `keep`. Ids are distinct integers, so the table
+// holds at most max(id) - min(id) + 1 rows: two lookups in the rowid tree settle most
+// copies below the limit. Only when that bound exceeds it are the rows counted, which
+// reads the pages of the smallest index, not the rows.
+std::expected<std::int64_t, StoreError> rows_beyond(sqlite3* connection, std::int64_t keep) {
+  auto bound = prepare_with_id(connection,
+                               "SELECT coalesce((SELECT max(id) FROM history) - "
+                               "(SELECT min(id) FROM history) >= ?1, 0)",
+                               keep);
+  if (!bound) return std::unexpected(bound.error());
+  auto may_exceed = single_integer(connection, bound->get());
+  if (!may_exceed || *may_exceed == 0) return may_exceed;
+
+  // Nothing but count(*) in the statement, or SQLite walks the index row by row.
+  auto count = prepare(connection, "SELECT count(*) FROM history");
+  if (!count) return std::unexpected(count.error());
+  auto rows = single_integer(connection, count->get());
+  if (!rows) return rows;
+  return std::max<std::int64_t>(*rows - keep, 0);
+}
+
+// Deletes the `count` oldest rows, read from the old end of the history_ts index, and
+// returns the image paths they named. Of rows with equal timestamps the older id goes
+// first.
+std::expected<std::vector<std::string>, StoreError> drop_oldest(sqlite3* connection,
+                                                                std::int64_t count) {
+  auto statement = prepare_with_id(connection,
+                                   "DELETE FROM history WHERE id IN (SELECT id FROM history "
+                                   "ORDER BY timestamp, id LIMIT ?1) RETURNING image_path",
+                                   count);
   if (!statement) return std::unexpected(statement.error());
   return returned_image_paths(connection, statement->get());
+}
+
+// Deletes every row beyond the newest `keep` and returns the image paths they named.
+// Past the count, the cost follows the rows dropped, not the rows kept.
+std::expected<std::vector<std::string>, StoreError> drop_beyond(sqlite3* connection,
+                                                                std::int64_t keep) {
+  auto excess = rows_beyond(connection, keep);
+  if (!excess) return std::unexpected(excess.error());
+  if (*excess == 0) return std::vector<std::string>{};
+  return drop_oldest(connection, *excess);
 }
 
 }  // namespace

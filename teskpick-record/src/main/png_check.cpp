@@ -51,7 +51,7 @@ std::expected<ImageSize, ImageRejection> check_png(std::span<const std::uint8_t>
   if (int rc = spng_get_ihdr(png, &header); rc != 0) {
     // The header was read whole to get there, and it is the first chunk: signature,
     // length and type, then width and height.
-    if (rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT) {
+    if ((rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT) && bytes.size() >= 24) {
       return too_large(big_endian_u32(bytes, 16), big_endian_u32(bytes, 20));
     }
     return undecodable(rc);

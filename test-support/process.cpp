@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ Process::Process(const std::vector<std::string>& argv, const SpawnOptions& optio
 Process::Process(Process&& other) noexcept
     : pid_(other.pid_),
       status_(other.status_),
+      peak_rss_kib_(other.peak_rss_kib_),
       out_path_(std::move(other.out_path_)),
       err_path_(std::move(other.err_path_)) {
   other.pid_ = -1;
@@ -87,8 +89,12 @@ Process::~Process() {
 bool Process::running() {
   if (status_) return false;
   int status = 0;
-  const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-  if (done == pid_) status_ = status;
+  rusage usage{};
+  const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
+  if (done == pid_) {
+    status_ = status;
+    peak_rss_kib_ = usage.ru_maxrss;
+  }
   return !status_;
 }
 
@@ -101,6 +107,7 @@ ProcessResult Process::wait(std::chrono::milliseconds limit) {
     result.exited = WIFEXITED(*status_);
     result.exit_code = result.exited ? WEXITSTATUS(*status_) : -1;
     result.signal = WIFSIGNALED(*status_) ? WTERMSIG(*status_) : 0;
+    result.peak_rss_kib = peak_rss_kib_;
   }
   result.out = read_output(out_path_);
   result.err = read_output(err_path_);

@@ -22,6 +22,7 @@ struct ProcessResult {
   int exit_code = -1;
   int signal = 0;
   bool timed_out = false;
+  long peak_rss_kib = 0;  // the child's largest resident set, once it has ended
   std::string out;
   std::string err;
 };
@@ -47,6 +48,7 @@ class Process {
 
   pid_t pid_ = -1;
   std::optional<int> status_;
+  long peak_rss_kib_ = 0;
   std::string out_path_;
   std::string err_path_;
 };

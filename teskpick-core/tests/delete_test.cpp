@@ -2,6 +2,7 @@
 
 #include "history_store.hpp"
 #include "store_fixture.hpp"
+#include "thumbnail_files.hpp"
 
 namespace teskpick {
 namespace {
@@ -54,6 +55,20 @@ TEST_F(DeleteTest, ImageEntryTakesItsFile) {
 TEST_F(DeleteTest, AnyRowWithAPathTakesItsFile) {
   ASSERT_TRUE(delete_entry(5).has_value());
   EXPECT_FALSE(std::filesystem::exists(image_));
+}
+
+// The shared thumbnail cache keeps no picture of a deleted image.
+TEST_F(DeleteTest, ImageEntryTakesItsThumbnails) {
+  const std::string cache_home = temp_ / "cache";
+  env_.set("XDG_CACHE_HOME", cache_home);
+  const std::string other = write_file("other.png", "\x89PNG other");
+  const auto thumbnails = testing_support::write_thumbnails(cache_home, image_);
+  const auto others = testing_support::write_thumbnails(cache_home, other);
+
+  ASSERT_TRUE(delete_entry(2).has_value());
+  for (const auto& path : thumbnails) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::exists(other));
+  for (const auto& path : others) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(DeleteTest, MissingFileUnknownIdAndDirectoryStillSucceed) {

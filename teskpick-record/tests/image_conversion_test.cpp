@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clip_kind.hpp"
+#include "crafted_images.hpp"
 #include "image_bytes.hpp"
 #include "image_conversion.hpp"
 
@@ -31,7 +32,7 @@ TEST(ConvertToPng, GivesAPngOfTheSameImage) {
   for (const auto& [mime_type, bytes] : cases) {
     const auto png = convert_to_png(bytes, mime_type);
     if (!testing_record::pixbuf_reads(mime_type)) {
-      EXPECT_EQ(png, std::nullopt) << mime_type << " without a loader is not kept";
+      EXPECT_FALSE(png.has_value()) << mime_type << " without a loader is not kept";
       continue;
     }
     ASSERT_TRUE(png.has_value()) << mime_type;
@@ -55,10 +56,54 @@ TEST(ConvertToPng, KeepsNothingOfWhatDoesNotDecodeWhole) {
       {"GIF without its last pixels", gif.substr(0, gif.size() - 8), "image/gif"},
       {"GIF taken for a JPEG", gif, "image/jpeg"},
       {"a type no loader reads", testing_record::kPng, "image/x-teskpick-unknown"},
+      // The BMP loader itself takes this for a whole image, its missing rows left blank.
+      {"BMP whose rows end early", testing_support::bmp_claiming(100, 100, 1000), "image/bmp"},
+      {"BMP from the top down whose rows end early", testing_support::bmp_claiming(100, -100, 1000),
+       "image/bmp"},
   };
   for (const auto& [name, bytes, mime_type] : cases) {
-    EXPECT_EQ(convert_to_png(bytes, mime_type), std::nullopt) << name;
+    const auto png = convert_to_png(bytes, mime_type);
+    ASSERT_FALSE(png.has_value()) << name;
+    EXPECT_EQ(png.error().reason, ImageRejection::Reason::Undecodable) << name;
+    EXPECT_NE(png.error().detail, "") << name;
   }
+}
+
+TEST(ConvertToPng, ABitmapIsWholeWhenEveryRowIsThere) {
+  for (const int height : {7, -7}) {
+    const auto png = convert_to_png(testing_support::bmp_claiming(9, height, 7 * 28), "image/bmp");
+    ASSERT_TRUE(png.has_value()) << height << ": " << png.error().detail;
+    EXPECT_EQ(decoded_size(*png), (PixelSize{9, 7}));
+  }
+}
+
+// Each of these is a few dozen bytes; decoded, they would take gigabytes.
+TEST(ConvertToPng, RefusesWhatClaimsMoreThanTheLimitsBeforeDecoding) {
+  struct Case {
+    std::string bytes;
+    const char* mime_type;
+    ImageSize claimed;
+  };
+  const Case cases[] = {
+      {testing_support::gif_claiming(20000, 20000), "image/gif", {20000, 20000}},
+      {testing_support::gif_claiming(10001, 10000), "image/gif", {10001, 10000}},
+      {testing_support::bmp_claiming(20000, 20000, 1000), "image/bmp", {20000, 20000}},
+      {testing_support::bmp_claiming(70000, 1, 1000), "image/bmp", {70000, 1}},
+  };
+  for (const auto& [bytes, mime_type, claimed] : cases) {
+    const auto png = convert_to_png(bytes, mime_type);
+    ASSERT_FALSE(png.has_value()) << mime_type << " " << claimed.width;
+    EXPECT_EQ(png.error().reason, ImageRejection::Reason::TooLarge);
+    EXPECT_EQ(png.error().claimed, claimed);
+  }
+}
+
+TEST(SkipMessage, SaysWhyOnOneLine) {
+  EXPECT_EQ(skip_message({ImageRejection::Reason::TooLarge, {60000, 60000}, {}}, "image/png"),
+            "skipped an image/png of 60000x60000 pixels: more than 100000000 pixels or 65535 on "
+            "a side");
+  EXPECT_EQ(skip_message({ImageRejection::Reason::Undecodable, {}, "bad\nheader"}, "image/gif"),
+            "skipped an image/gif that does not decode completely: bad header");
 }
 
 // As a camera writes it: the pixels stored on their side, with an Exif tag (orientation

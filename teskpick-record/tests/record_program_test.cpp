@@ -7,16 +7,22 @@
 #include <vector>
 #include <string>
 
+#include "crafted_images.hpp"
 #include "image_bytes.hpp"
 #include "process.hpp"
 #include "recorder_fixture.hpp"
 #include "sqlite_handles.hpp"
+#include "thumbnail_files.hpp"
 
 namespace teskpick {
 namespace {
 
 using testing_record::RecorderTest;
 using testing_support::ProcessResult;
+
+// A recorder that decodes nothing beyond a row stays well below this; one that decodes
+// what a hostile image claims needs gigabytes. AddressSanitizer's own memory counts too.
+constexpr long kPeakKib = 64 * 1024;
 
 class RecordProgramTest : public RecorderTest {
  protected:
@@ -141,12 +147,21 @@ TEST_F(RecordProgramTest, AFullDiskFailsWithNothingHalfWritten) {
 }
 
 TEST_F(RecordProgramTest, ClearRemovesEveryEntryWithItsFileAndSaysHowMany) {
+  const std::string cache_home = temp_ / "cache";
+  env_.set("XDG_CACHE_HOME", cache_home);
   for (const std::string& content :
        {std::string("one"), testing_record::kPng, std::string("two"), testing_record::kBmp}) {
     ASSERT_EQ(run_recorder(content).exit_code, 0);
   }
   ASSERT_EQ(rows().size(), 4u);
   ASSERT_EQ(image_files().size(), 2u);
+  std::vector<std::string> thumbnails;
+  for (const auto& row : rows()) {
+    if (!row.image_path) continue;
+    for (auto& path : testing_support::write_thumbnails(cache_home, *row.image_path)) {
+      thumbnails.push_back(std::move(path));
+    }
+  }
 
   const std::pair<std::vector<std::string>, std::string> rounds[] = {
       {{}, "teskpick-record: removed 4 entries\n"},
@@ -162,6 +177,7 @@ TEST_F(RecordProgramTest, ClearRemovesEveryEntryWithItsFileAndSaysHowMany) {
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(image_files().empty());
   }
+  for (const auto& path : thumbnails) EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(RecordProgramTest, AClearThatCannotHaveTheDatabaseKeepsEveryEntryAndFile) {
@@ -180,6 +196,74 @@ TEST_F(RecordProgramTest, AClearThatCannotHaveTheDatabaseKeepsEveryEntryAndFile)
                           "cannot clear the history in " + history_db() + ": database is locked");
   EXPECT_EQ(integrity_and_count(), 2);
   EXPECT_EQ(image_files().size(), 1u);
+}
+
+// Each a few hundred bytes at most, claiming far more pixels than the limits allow or
+// not decoding to its end: skipped with a word on why, at little cost.
+TEST_F(RecordProgramTest, HostileImagesAreSkippedWithOneLineAndLittleMemory) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  };
+  const std::string cut_off_png = testing_record::kPng.substr(0, 50);
+  const Case cases[] = {
+      {"PNG of 60000x60000", testing_support::png_claiming(60000, 60000),
+       "skipped an image/png of 60000x60000 pixels: more than 100000000 pixels"},
+      {"cut-off PNG", cut_off_png, "skipped an image/png that does not decode completely"},
+      {"text behind PNG magic",
+       std::string(testing_support::kPngSignature) + "not a picture at all\n",
+       "skipped an image/png that does not decode completely"},
+      {"GIF of 20000x20000", testing_support::gif_claiming(20000, 20000),
+       "skipped an image/gif of 20000x20000 pixels"},
+      {"cut-off BMP of 20000x20000", testing_support::bmp_claiming(20000, 20000, 1000),
+       "skipped an image/bmp of 20000x20000 pixels"},
+      {"cut-off BMP", testing_support::bmp_claiming(100, 100, 1000),
+       "skipped an image/bmp that does not decode completely"},
+  };
+  for (const auto& [name, bytes, says] : cases) {
+    ASSERT_LT(bytes.size(), 2048u) << name;
+    const auto result = run_recorder(bytes);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << name << ": " << result.err;
+    EXPECT_TRUE(result.err.starts_with("teskpick-record: " + says)) << name << ": " << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << name << ", one line: " << result.err;
+    EXPECT_LT(result.peak_rss_kib, kPeakKib) << name << ": KiB at the peak";
+  }
+  EXPECT_FALSE(std::filesystem::exists(data_home())) << "no row, no file";
+
+  // A whole PNG is still kept byte for byte.
+  const std::string png = testing_support::black_png({640, 480, 8, 6, true});
+  const auto kept = run_recorder(png);
+  EXPECT_TRUE(kept.exited && kept.exit_code == 0) << kept.err;
+  EXPECT_EQ(kept.err, "");
+  const auto stored = rows();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(read_file(stored[0].image_path.value_or("")), png);
+}
+
+// Other programs share the thumbnail cache: a picture of a dropped image would outlive it.
+TEST_F(RecordProgramTest, ADroppedImageTakesItsThumbnailsAlong) {
+  const std::string cache_home = temp_ / "cache";
+  env_.set("XDG_CACHE_HOME", cache_home);
+  const std::vector<std::string> limit{"--max-items", "2"};
+  ASSERT_EQ(run_recorder(testing_support::black_png({2, 2}), "data", limit).exit_code, 0);
+  ASSERT_EQ(run_recorder(testing_support::black_png({3, 3}), "data", limit).exit_code, 0);
+  const auto images = rows();
+  ASSERT_EQ(images.size(), 2u);
+  const std::string newer = images[0].image_path.value_or("");
+  const std::string older = images[1].image_path.value_or("");
+  const auto older_thumbnails = testing_support::write_thumbnails(cache_home, older);
+  const auto newer_thumbnails = testing_support::write_thumbnails(cache_home, newer);
+
+  const auto result = run_recorder("copied after the images", "data", limit);
+  EXPECT_TRUE(result.exited && result.exit_code == 0) << result.err;
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(older));
+  for (const auto& path : older_thumbnails) {
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_TRUE(std::filesystem::exists(newer));
+  for (const auto& path : newer_thumbnails) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(RecordProgramTest, HelpIsPrintedAndNothingRecorded) {

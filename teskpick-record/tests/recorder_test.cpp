@@ -6,6 +6,7 @@
 
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
+#include "crafted_images.hpp"
 #include "image_bytes.hpp"
 #include "image_conversion.hpp"
 #include "recorder.hpp"
@@ -26,8 +27,8 @@ unsigned permission_bits(const std::string& path) {
 }
 
 // How a capture lands: as text, as an image file holding the bytes as copied (PNG), as
-// a PNG converted from another format, or not at all.
-enum class Lands { AsText, AsCopied, AsPng, Skipped };
+// a PNG converted from another format, or not at all: skipped, or refused with a reason.
+enum class Lands { AsText, AsCopied, AsPng, Skipped, Refused };
 
 struct Capture {
   const char* name;
@@ -44,12 +45,16 @@ TEST_P(RecordCapture, LandsAsItsRowAndFile) {
   auto outcome = record_clipboard(bytes, {kNow, 750});
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
 
-  if (lands == Lands::Skipped) {
-    EXPECT_EQ(*outcome, RecordOutcome::Skipped);
+  if (lands == Lands::Skipped || lands == Lands::Refused) {
+    EXPECT_EQ(outcome->kind, RecordOutcome::Skipped);
+    if (lands == Lands::Refused) {
+      EXPECT_NE(outcome->skip_reason, "");
+    }
     EXPECT_FALSE(std::filesystem::exists(data_home())) << "nothing is written at all";
     return;
   }
-  EXPECT_EQ(*outcome, RecordOutcome::Recorded);
+  EXPECT_EQ(outcome->kind, RecordOutcome::Recorded);
+  EXPECT_EQ(outcome->skip_reason, "");
   const auto stored = rows();
   ASSERT_EQ(stored.size(), 1u);
   const auto& row = stored.front();
@@ -88,14 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
         Capture{"text", "hello", Lands::AsText},
         Capture{"padded_text", "  two\r\nlines\t\n", Lands::AsText},
         Capture{"png", testing_record::kPng, Lands::AsCopied},
+        Capture{"interlaced_png_of_16_bits", testing_support::black_png({300, 200, 16, 6, true}),
+                Lands::AsCopied},
+        Capture{"grey_png_of_1_bit", testing_support::black_png({13, 7, 1, 0, false}),
+                Lands::AsCopied},
+        Capture{"png_of_60000x60000", testing_support::png_claiming(60000, 60000), Lands::Refused},
+        Capture{"cut_off_png", testing_record::kPng.substr(0, 50), Lands::Refused},
         Capture{"jpeg", testing_record::kJpeg, Lands::AsPng},
         Capture{"gif", testing_record::kGif, Lands::AsPng},
         // Without a WebP loader (gdk-pixbuf has none of its own) a WebP cannot be kept.
         Capture{"webp", testing_record::kWebp,
-                testing_record::pixbuf_reads("image/webp") ? Lands::AsPng : Lands::Skipped},
+                testing_record::pixbuf_reads("image/webp") ? Lands::AsPng : Lands::Refused},
         Capture{"bmp", testing_record::kBmp, Lands::AsPng},
         Capture{"cut_off_jpeg", testing_record::kJpeg.substr(0, testing_record::kJpeg.size() / 2),
-                Lands::Skipped},
+                Lands::Refused},
+        Capture{"gif_of_20000x20000", testing_support::gif_claiming(20000, 20000), Lands::Refused},
         Capture{"empty", "", Lands::Skipped},
         Capture{"white_space_only", " \t\n\u3000\u00a0", Lands::Skipped},
         Capture{"invalid_bytes", "\xff\x00\xfe binary"s, Lands::Skipped}),

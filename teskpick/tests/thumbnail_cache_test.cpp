@@ -3,6 +3,7 @@
 #include "thumbnail_cache.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_images.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick {
@@ -73,12 +75,6 @@ void set_mtime(const std::string& path, long long seconds) {
   ASSERT_EQ(::utime(path.c_str(), &times), 0);
 }
 
-TEST(ThumbnailCachePath, IsTheMd5OfTheUriInTheNormalFolder) {
-  // The example of the freedesktop thumbnail specification.
-  EXPECT_EQ(thumbnail_cache_path("/home/jens/.cache", "file:///home/jens/photos/me.png"),
-            "/home/jens/.cache/thumbnails/normal/c6ee772d9e49320e97ec29a7eb5b1697.png");
-}
-
 class ThumbnailCacheTest : public testing::Test {
  protected:
   testing_support::TempDir dir_;
@@ -88,12 +84,13 @@ class ThumbnailCacheTest : public testing::Test {
   long long mtime_ = 1700000000;
 
   std::string uri() const { return "file://" + dir_.str() + "/my%20shot.png"; }
-  std::string cache_file() const {
+  std::string cache_file(const std::string& folder = "normal") const {
     char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri().c_str(), -1);
-    const std::string path = cache_home_ + "/thumbnails/normal/" + md5 + ".png";
+    const std::string path = cache_home_ + "/thumbnails/" + folder + "/" + md5 + ".png";
     g_free(md5);
     return path;
   }
+  std::string failure_file() const { return cache_file("fail/teskpick"); }
   void write_image(int width, int height) {
     save_png(solid_image(width, height, 0x3366ccff).get(), image_);
     set_mtime(image_, mtime_);
@@ -183,11 +180,88 @@ TEST_F(ThumbnailCacheTest, CachedThumbnailOfAnotherUriIsNotUsed) {
   EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
 }
 
-TEST_F(ThumbnailCacheTest, UnreadableImageGivesNoneAndWritesNothing) {
-  std::ofstream(image_) << "not an image at all";
-  EXPECT_FALSE(thumbnail_for(image_, cache_home_));
+TEST_F(ThumbnailCacheTest, MissingImageGivesNoneAndWritesNothing) {
   EXPECT_FALSE(thumbnail_for(dir_ / "missing.png", cache_home_));
-  EXPECT_FALSE(fs::exists(cache_home_ + "/thumbnails")) << "nothing is created for a failure";
+  EXPECT_FALSE(fs::exists(cache_home_ + "/thumbnails")) << "nothing is known of no file";
+}
+
+// The failure record as the standard has it: an image with the source's URI and
+// modification time, in the program's own folder below "fail".
+void expect_failure_record(const std::string& path, const std::string& uri, long long mtime) {
+  auto record = tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
+  ASSERT_TRUE(record) << path;
+  EXPECT_EQ(option(record.get(), "tEXt::Thumb::URI"), uri);
+  EXPECT_EQ(option(record.get(), "tEXt::Thumb::MTime"), std::to_string(mtime));
+  EXPECT_EQ(permission_bits(path), 0600u);
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Each a few hundred bytes at most: claiming far more pixels than the limits allow, or
+// not an image that decodes.
+struct BadImage {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const BadImage& image, std::ostream* out) { *out << image.name; }
+
+class BadImageTest : public ThumbnailCacheTest, public testing::WithParamInterface<BadImage> {};
+
+TEST_P(BadImageTest, IsRefusedOnceAndRecordedAsAFailure) {
+  std::ofstream(image_, std::ios::binary) << GetParam().bytes;
+  set_mtime(image_, mtime_);
+
+  EXPECT_FALSE(thumbnail_for(image_, cache_home_));
+  EXPECT_EQ(files_below(cache_home_), std::vector<std::string>{failure_file()});
+  expect_failure_record(failure_file(), uri(), mtime_);
+  EXPECT_LT(peak_rss_kib(), 64 * 1024) << "KiB at the peak: the image was never decoded";
+}
+
+TEST_P(BadImageTest, IsNotDecodedAgainUntilItChanges) {
+  std::ofstream(image_, std::ios::binary) << GetParam().bytes;
+  set_mtime(image_, mtime_);
+  EXPECT_FALSE(thumbnail_for(image_, cache_home_));
+
+  // A good image now, with the same modification time: the record stands, so nothing
+  // decodes it.
+  write_image(1920, 1080);
+  EXPECT_FALSE(thumbnail_for(image_, cache_home_));
+  EXPECT_FALSE(fs::exists(cache_file()));
+
+  set_mtime(image_, mtime_ + 1);
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+  EXPECT_TRUE(fs::exists(cache_file()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, BadImageTest,
+    testing::Values(
+        BadImage{"png_of_60000x60000", testing_support::png_claiming(60000, 60000)},
+        BadImage{"png_of_70000x1", testing_support::png_claiming(70000, 1)},
+        BadImage{"gif_of_20000x20000", testing_support::gif_claiming(20000, 20000)},
+        BadImage{"bmp_of_20000x20000", testing_support::bmp_claiming(20000, 20000, 1000)},
+        BadImage{"png_cut_off_in_its_header", testing_support::black_png({64, 64}).substr(0, 30)},
+        BadImage{"text_behind_png_magic",
+                 std::string(testing_support::kPngSignature) + "not a picture at all\n"},
+        BadImage{"text", "not an image at all"}),
+    [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// The cache is shared: what another program left there is read within the limits too.
+TEST_F(ThumbnailCacheTest, AHugeCachedEntryIsNotDecodedEither) {
+  write_image(1920, 1080);
+  fs::create_directories(fs::path(cache_file()).parent_path());
+  std::ofstream(cache_file(), std::ios::binary) << testing_support::gif_claiming(20000, 20000);
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72})) << "decoded from the image instead";
+  EXPECT_LT(peak_rss_kib(), 64 * 1024);
 }
 
 TEST_F(ThumbnailCacheTest, CacheThatCannotBeWrittenStillGivesTheThumbnail) {

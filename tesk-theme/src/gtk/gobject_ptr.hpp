@@ -1,5 +1,5 @@
-// Owners for GLib resources: counted references to GObjects, memory from g_malloc, and
-// signal connections that own their captures.
+// Owners for GLib resources: counted references to GObjects, memory from g_malloc,
+// reported errors, and signal connections that own their captures.
 #pragma once
 
 #include <glib-object.h>
@@ -50,6 +50,12 @@ struct GFreeDeleter {
 // Memory that GLib allocated for the caller (strings above all).
 template <typename T = char>
 using GFreePtr = std::unique_ptr<T, GFreeDeleter>;
+
+struct GErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+// An error a GLib call reported to the caller.
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 namespace detail {
 template <typename Signature>

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base_dirs.hpp"
+#include "image_removal.hpp"
 #include "sqlite_statements.hpp"
 #include "utf8.hpp"
 
@@ -179,9 +180,8 @@ std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
   if (!statement) return std::unexpected(statement.error());
   if (auto done = run_to_completion(connection_.get(), statement->get()); !done) return done;
 
-  if (image_path && *image_path) {
-    ::unlink(image_path->value().c_str());  // never a directory; a missing file is fine
-  }
+  // Never a directory; a missing file is fine. Its thumbnails go with it.
+  if (image_path && *image_path) (void)remove_image_file(**image_path);
   return {};
 }
 

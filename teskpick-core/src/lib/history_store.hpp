@@ -36,9 +36,9 @@ class HistoryStore {
   // fails the whole listing: never a partial list.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
 
-  // Removes the row with this id and then the image file it names, if any. The file
-  // goes only once the row is gone, so a failed delete never orphans a row. An id that
-  // no row has succeeds.
+  // Removes the row with this id and then the image file it names, if any, with its
+  // thumbnails (remove_image_file). The file goes only once the row is gone, so a failed
+  // delete never orphans a row. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
   // The recorder's write, in one transaction that holds the write lock from its start:

@@ -1,7 +1,8 @@
 // Program entry: `wl-paste --watch teskpick-record` runs it once per clipboard change,
 // with the new content on standard input and its state in CLIPBOARD_STATE. A skipped
-// capture is a success; a failure is one line on standard error and status 1.
-// `--clear` empties the history instead and reports how many entries went.
+// capture is a success, with one line on standard error when it deserves a word; a
+// failure is one line on standard error and status 1. `--clear` empties the history
+// instead and reports how many entries went.
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,5 +83,8 @@ int main(int argc, char** argv) {
   if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
   auto recorded = teskpick::record_clipboard(*bytes, {seconds_since_epoch(), cli->max_items});
   if (!recorded) return fail(recorded.error());
+  if (!recorded->skip_reason.empty()) {
+    std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,9 +13,27 @@
 #include "history_store.hpp"
 #include "image_conversion.hpp"
 #include "image_file.hpp"
+#include "image_removal.hpp"
+#include "png_check.hpp"
 
 namespace teskpick {
 namespace {
+
+// None when the bytes are stored as they are (text, a PNG that checks out); for other
+// image formats the PNG to store in their place.
+std::expected<std::optional<std::string>, ImageRejection> checked_image(std::string_view bytes,
+                                                                        ClipKind kind) {
+  if (kind == ClipKind::Text) return std::nullopt;
+  if (kind == ClipKind::Png) {
+    const auto checked =
+        check_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (!checked) return std::unexpected(checked.error());
+    return std::nullopt;
+  }
+  auto converted = convert_to_png(bytes, mime_type_of(kind));
+  if (!converted) return std::unexpected(converted.error());
+  return std::move(*converted);
+}
 
 RecordFailure store_failure(const StoreError& error) {
   const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
@@ -34,14 +53,15 @@ std::string images_dir() {
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings) {
   const auto kind = classify_clip(bytes);
-  if (!kind) return RecordOutcome::Skipped;
-  // Converted before anything touches the disk, so an image that does not decode is
-  // skipped like any other content that cannot be used.
-  std::optional<std::string> converted;
-  if (*kind != ClipKind::Text && *kind != ClipKind::Png) {
-    converted = convert_to_png(bytes, mime_type_of(*kind));
-    if (!converted) return RecordOutcome::Skipped;
+  if (!kind) return RecordOutcome{RecordOutcome::Skipped, {}};
+  // Checked and converted before anything touches the disk, so an image that cannot be
+  // used is skipped like any other content, with a word on why.
+  auto checked = checked_image(bytes, *kind);
+  if (!checked) {
+    return RecordOutcome{RecordOutcome::Skipped,
+                         skip_message(checked.error(), mime_type_of(*kind))};
   }
+  const std::optional<std::string>& converted = *checked;
   const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
   const std::string_view stored_bytes = converted ? std::string_view(*converted) : bytes;
 
@@ -69,8 +89,8 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
     if (image && image->is_new) ::unlink(image->path.c_str());
     return std::unexpected(store_failure(recorded.error()));
   }
-  for (const auto& path : recorded->dropped_image_paths) ::unlink(path.c_str());
-  return RecordOutcome::Recorded;
+  for (const auto& path : recorded->dropped_image_paths) (void)remove_image_file(path);
+  return RecordOutcome{RecordOutcome::Recorded, {}};
 }
 
 }  // namespace teskpick

@@ -16,7 +16,13 @@ struct RecordSettings {
   std::int64_t max_items = 750;
 };
 
-enum class RecordOutcome { Recorded, Skipped };
+struct RecordOutcome {
+  enum Kind { Recorded, Skipped };
+  Kind kind = Recorded;
+  // Why the capture was skipped, as the line the recorder prints after its
+  // "teskpick-record: " prefix; empty when that needs no word (empty or blank text).
+  std::string skip_reason;
+};
 
 // The folder of image files: "images" in the history directory, made absolute, since
 // the picker uses a row's image_path exactly as stored.
@@ -29,10 +35,11 @@ std::string images_dir();
 // file), and a content already recorded moves to the top instead of adding a row: a
 // converted image whether it is copied again as it was or comes back from the picker
 // as its PNG.
-// Rows beyond `max_items` are deleted with the insert, their image files once the rows
-// are surely gone. Empty, blank and unrecognised bytes, and images that do not decode,
-// are skipped without touching the disk. A failure leaves no new row and no new file
-// behind.
+// Rows beyond `max_items` are deleted with the insert, their image files (with their
+// thumbnails: remove_image_file) once the rows are surely gone. Empty, blank and
+// unrecognised bytes are skipped without touching the disk, and so are images beyond
+// the image limits or that do not decode completely (a PNG is read through with
+// check_png), with a skip_reason. A failure leaves no new row and no new file behind.
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings);
 

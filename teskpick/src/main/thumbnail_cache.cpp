@@ -5,29 +5,92 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <memory>
 
-#include "base_dirs.hpp"
+#include "image_limits.hpp"
+#include "thumbnail_paths.hpp"
 
 namespace teskpick {
-std::optional<ThumbnailSource> thumbnail_source(const std::string& image_path) {
-  if (!g_path_is_absolute(image_path.c_str())) return std::nullopt;
-  struct stat info {};
-  if (::stat(image_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  tesk::GFreePtr<> uri(g_filename_to_uri(image_path.c_str(), nullptr, nullptr));
-  if (!uri) return std::nullopt;
-  return ThumbnailSource{image_path, uri.get(), static_cast<long long>(info.st_mtime)};
+namespace {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// What the loader is asked to give once it knows the size the file claims: the same
+// size, a smaller one, or nothing.
+using SizeRule = Size (*)(Size claimed);
+
+Size as_claimed(Size claimed) { return claimed; }
+
+// The size gdk_pixbuf_new_from_file_at_scale gives within a box of the thumbnail size
+// (or the image's own size, if smaller), keeping the aspect ratio.
+Size fit_thumbnail(Size claimed) {
+  const int box_width = claimed.width < kThumbnailSize ? claimed.width : kThumbnailSize;
+  const int box_height = claimed.height < kThumbnailSize ? claimed.height : kThumbnailSize;
+  Size fitted{box_width, box_height};
+  if (static_cast<double>(claimed.height) * box_width >
+      static_cast<double>(claimed.width) * box_height) {
+    fitted.width =
+        static_cast<int>(0.5 + static_cast<double>(claimed.width) * box_height / claimed.height);
+  } else {
+    fitted.height =
+        static_cast<int>(0.5 + static_cast<double>(claimed.height) * box_width / claimed.width);
+  }
+  return {fitted.width > 0 ? fitted.width : 1, fitted.height > 0 ? fitted.height : 1};
 }
 
-std::string thumbnail_cache_path(const std::string& cache_home, const std::string& uri) {
-  tesk::GFreePtr<> md5(g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.c_str(), -1));
-  return tesk::join_path(cache_home, "thumbnails/normal/" + std::string(md5.get()) + ".png");
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Decodes the file at `path` at the size `rule` picks, once the loader has read the
+// size the file claims and before it allocates any pixel; a size beyond the image
+// limits stops the loader there (a size of zero makes every loader stop). Null when it
+// is refused or does not decode completely.
+tesk::GObjectPtr<GdkPixbuf> load_within_limits(const std::string& path, SizeRule rule) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+  if (!file) return {};
+  bool refused = false;  // outlives the loader, whose handler writes to it
+  const auto loader = tesk::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  tesk::connect_signal<void(GdkPixbufLoader*, int, int)>(
+      loader.get(), "size-prepared",
+      [&refused, rule](GdkPixbufLoader* self, int width, int height) {
+        const Size size = within_image_limits(width, height) ? rule({width, height}) : Size{};
+        refused = size.width == 0;
+        gdk_pixbuf_loader_set_size(self, size.width, size.height);
+      });
+
+  std::array<guchar, 65536> buffer;
+  bool written = true;
+  while (written) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (got == 0) break;
+    // A failed write has closed the loader already.
+    written = gdk_pixbuf_loader_write(loader.get(), buffer.data(), got, nullptr);
+  }
+  const bool whole =
+      written && !std::ferror(file.get()) && gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (!whole || refused) return {};
+  return tesk::GObjectPtr<GdkPixbuf>::ref(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+}
+
+}  // namespace
+
+std::optional<ThumbnailSource> thumbnail_source(const std::string& image_path) {
+  struct stat info {};
+  if (::stat(image_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto uri = file_uri(image_path);
+  if (!uri) return std::nullopt;
+  return ThumbnailSource{image_path, std::move(*uri), static_cast<long long>(info.st_mtime)};
 }
 
 tesk::GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
                                                   const ThumbnailSource& source) {
-  auto pixbuf =
-      tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_path.c_str(), nullptr));
+  auto pixbuf = load_within_limits(cache_path, as_claimed);
   if (!pixbuf) return {};
   const char* uri = gdk_pixbuf_get_option(pixbuf.get(), "tEXt::Thumb::URI");
   const char* mtime = gdk_pixbuf_get_option(pixbuf.get(), "tEXt::Thumb::MTime");
@@ -36,14 +99,7 @@ tesk::GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
 }
 
 tesk::GObjectPtr<GdkPixbuf> decode_thumbnail(const std::string& image_path) {
-  int width = 0;
-  int height = 0;
-  if (!gdk_pixbuf_get_file_info(image_path.c_str(), &width, &height)) return {};
-  // Small images keep their size; larger ones are scaled down while decoding.
-  const int box_width = width > 0 && width < kThumbnailSize ? width : kThumbnailSize;
-  const int box_height = height > 0 && height < kThumbnailSize ? height : kThumbnailSize;
-  return tesk::GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_file_at_scale(image_path.c_str(), box_width, box_height, TRUE, nullptr));
+  return load_within_limits(image_path, fit_thumbnail);
 }
 
 void store_thumbnail(const std::string& cache_path, const ThumbnailSource& source,
@@ -61,14 +117,28 @@ void store_thumbnail(const std::string& cache_path, const ThumbnailSource& sourc
   if (!saved || g_rename(temporary.c_str(), cache_path.c_str()) != 0) g_unlink(temporary.c_str());
 }
 
+void store_failure(const std::string& failure_path, const ThumbnailSource& source) {
+  const auto pixel =
+      tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 1, 1));
+  if (!pixel) return;
+  gdk_pixbuf_fill(pixel.get(), 0);
+  store_thumbnail(failure_path, source, pixel.get());
+}
+
 tesk::GObjectPtr<GdkPixbuf> thumbnail_for(const std::string& image_path,
                                           const std::optional<std::string>& cache_home) {
   const auto source = thumbnail_source(image_path);
   if (!source || !cache_home) return decode_thumbnail(image_path);
-  const std::string cache_path = thumbnail_cache_path(*cache_home, source->uri);
+  const std::string cache_path = thumbnail_path(*cache_home, kNormalThumbnails, source->uri);
   if (auto cached = read_cached_thumbnail(cache_path, *source)) return cached;
+  const std::string failure_path = thumbnail_path(*cache_home, kFailedThumbnails, source->uri);
+  if (read_cached_thumbnail(failure_path, *source)) return {};
   auto decoded = decode_thumbnail(image_path);
-  if (decoded) store_thumbnail(cache_path, *source, decoded.get());
+  if (decoded) {
+    store_thumbnail(cache_path, *source, decoded.get());
+  } else {
+    store_failure(failure_path, *source);
+  }
   return decoded;
 }
 

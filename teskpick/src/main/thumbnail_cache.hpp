@@ -1,6 +1,8 @@
 // Small pictures of image entries, shared with other desktop programs through the
-// freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails/normal/<md5 of the URI>.png,
-// valid while its Thumb::MTime matches the image's modification time).
+// freedesktop thumbnail cache (thumbnail_paths.hpp): a thumbnail in "normal" is valid
+// while its Thumb::MTime matches the image's modification time, and an image that
+// cannot be made into one is recorded in "fail/teskpick" the same way, so it is not
+// tried again until it changes.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -24,14 +26,14 @@ struct ThumbnailSource {
 // path is not absolute.
 std::optional<ThumbnailSource> thumbnail_source(const std::string& image_path);
 
-// Where the cache keeps the thumbnail of `uri`, below `cache_home`.
-std::string thumbnail_cache_path(const std::string& cache_home, const std::string& uri);
-
-// A cached thumbnail that still matches the image, or null.
+// A cached entry (thumbnail or failure record) that still matches the image, or null.
+// Like every image here it is read within the image limits.
 tesk::GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
                                                   const ThumbnailSource& source);
 
-// Decodes the image scaled to fit the thumbnail size (never enlarged), or null.
+// Decodes the image scaled to fit the thumbnail size (never enlarged), or null. The
+// size the file claims is read first, and one beyond the image limits
+// (within_image_limits) is refused before any pixel is decoded.
 tesk::GObjectPtr<GdkPixbuf> decode_thumbnail(const std::string& image_path);
 
 // Stores a thumbnail with its Thumb::URI and Thumb::MTime, written to a temporary file
@@ -39,8 +41,13 @@ tesk::GObjectPtr<GdkPixbuf> decode_thumbnail(const std::string& image_path);
 void store_thumbnail(const std::string& cache_path, const ThumbnailSource& source,
                      GdkPixbuf* thumbnail);
 
-// The whole lookup: cached when valid, else decoded and stored. Runs off the main
-// thread. Null when the image cannot be read.
+// Records that `source` cannot be made into a thumbnail: a 1x1 PNG with its Thumb::URI
+// and Thumb::MTime, as the standard's failure records are. Failures are ignored.
+void store_failure(const std::string& failure_path, const ThumbnailSource& source);
+
+// The whole lookup: cached when valid; null when a valid failure record says the image
+// did not decode; else decoded and stored, or its failure recorded. Runs off the main
+// thread. Null when the image cannot be read. Without a cache directory it only decodes.
 tesk::GObjectPtr<GdkPixbuf> thumbnail_for(const std::string& image_path,
                                           const std::optional<std::string>& cache_home);
 

@@ -1,0 +1,154 @@
+#include "crafted_images.hpp"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+void append_big_endian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
+}
+
+void append_little_endian(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+int channels_of(std::uint8_t color_type) {
+  switch (color_type) {
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+  }
+  throw std::invalid_argument("no such PNG colour type in these tests");
+}
+
+// Rows of `width` pixels: a filter byte (none) and zero samples each.
+std::string black_rows(const PngShape& shape, std::uint32_t width, std::uint32_t rows) {
+  if (width == 0 || rows == 0) return {};
+  const std::size_t row_bytes =
+      (std::size_t{width} * channels_of(shape.color_type) * shape.bit_depth + 7) / 8;
+  return std::string(rows * (1 + row_bytes), '\0');
+}
+
+// The scanlines as stored: the seven passes of Adam7 one after the other when
+// interlaced.
+std::string black_scanlines(const PngShape& shape) {
+  if (!shape.interlaced) return black_rows(shape, shape.width, shape.height);
+  constexpr std::uint32_t kStartX[7] = {0, 4, 0, 2, 0, 1, 0};
+  constexpr std::uint32_t kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
+  constexpr std::uint32_t kStepX[7] = {8, 8, 4, 4, 2, 2, 1};
+  constexpr std::uint32_t kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
+  std::string scanlines;
+  for (int pass = 0; pass < 7; ++pass) {
+    const auto count = [](std::uint32_t size, std::uint32_t start, std::uint32_t step) {
+      return size > start ? (size - start + step - 1) / step : 0;
+    };
+    scanlines += black_rows(shape, count(shape.width, kStartX[pass], kStepX[pass]),
+                            count(shape.height, kStartY[pass], kStepY[pass]));
+  }
+  return scanlines;
+}
+
+}  // namespace
+
+std::string png_chunk(std::string_view type, std::string_view data) {
+  std::string chunk;
+  append_big_endian(chunk, static_cast<std::uint32_t>(data.size()));
+  chunk += type;
+  chunk += data;
+  uLong crc = crc32(0, nullptr, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data() + 4), chunk.size() - 4);
+  append_big_endian(chunk, static_cast<std::uint32_t>(crc));
+  return chunk;
+}
+
+std::string png_header(const PngShape& shape) {
+  std::string data;
+  append_big_endian(data, shape.width);
+  append_big_endian(data, shape.height);
+  data += static_cast<char>(shape.bit_depth);
+  data += static_cast<char>(shape.color_type);
+  data += '\0';  // deflate
+  data += '\0';  // adaptive filtering
+  data += static_cast<char>(shape.interlaced ? 1 : 0);
+  return png_chunk("IHDR", data);
+}
+
+std::string deflated(std::string_view bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("compress2 failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string black_png(const PngShape& shape, const std::vector<std::string>& extra_chunks) {
+  std::string png(kPngSignature);
+  png += png_header(shape);
+  for (const auto& chunk : extra_chunks) png += chunk;
+  png += png_chunk("IDAT", deflated(black_scanlines(shape)));
+  png += png_chunk("IEND", "");
+  return png;
+}
+
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string png(kPngSignature);
+  png += png_header({width, height, 8, 6, false});
+  png += png_chunk("IDAT", deflated(std::string(1 + 16 * 4, '\0')));
+  png += png_chunk("IEND", "");
+  return png;
+}
+
+std::string gif_claiming(std::uint16_t width, std::uint16_t height) {
+  std::string gif = "GIF89a";
+  append_little_endian(gif, width, 2);
+  append_little_endian(gif, height, 2);
+  gif += "\x80\x00\x00"sv;              // a global colour table of two entries
+  gif += "\x00\x00\x00\xff\xff\xff"sv;  // black and white
+  gif += ',';
+  append_little_endian(gif, 0, 4);  // at the top left
+  append_little_endian(gif, width, 2);
+  append_little_endian(gif, height, 2);
+  gif += '\0';
+  // Minimum code size 2: clear code, one black pixel, end of information.
+  gif += "\x02\x02\x44\x01\x00"sv;
+  gif += ';';
+  return gif;
+}
+
+std::string bmp_claiming(std::int32_t width, std::int32_t height, std::size_t pixel_bytes) {
+  const std::uint32_t row_bytes = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+  // A negative height stores the rows from the top down.
+  const std::uint32_t image_bytes =
+      row_bytes * static_cast<std::uint32_t>(height < 0 ? -height : height);
+  std::string bmp = "BM";
+  append_little_endian(bmp, 54 + image_bytes, 4);  // the size it would have whole
+  append_little_endian(bmp, 0, 4);
+  append_little_endian(bmp, 54, 4);  // pixels right after the headers
+  append_little_endian(bmp, 40, 4);  // BITMAPINFOHEADER
+  append_little_endian(bmp, static_cast<std::uint32_t>(width), 4);
+  append_little_endian(bmp, static_cast<std::uint32_t>(height), 4);
+  append_little_endian(bmp, 1, 2);   // planes
+  append_little_endian(bmp, 24, 2);  // bits per pixel
+  append_little_endian(bmp, 0, 4);   // uncompressed
+  append_little_endian(bmp, image_bytes, 4);
+  append_little_endian(bmp, 2835, 4);  // 72 dpi
+  append_little_endian(bmp, 2835, 4);
+  append_little_endian(bmp, 0, 4);
+  append_little_endian(bmp, 0, 4);
+  bmp += std::string(pixel_bytes, '\x7f');
+  return bmp;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,50 @@
+// Small image files built byte by byte for tests: whole ones of unusual shapes, and
+// hostile ones that claim far more pixels than they hold. Each is a few hundred bytes;
+// nothing here ever holds the pixels an image claims.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+using namespace std::string_view_literals;
+
+inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n"sv;
+
+// Length, type, data and CRC.
+std::string png_chunk(std::string_view type, std::string_view data);
+
+struct PngShape {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::uint8_t bit_depth = 8;
+  std::uint8_t color_type = 6;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGBA
+  bool interlaced = false;
+};
+
+// The IHDR chunk.
+std::string png_header(const PngShape& shape);
+
+// A zlib stream (as in IDAT and zTXt) of `bytes`, compressed as far as zlib goes.
+std::string deflated(std::string_view bytes);
+
+// A whole, valid PNG of `shape` in black (every sample zero, every row unfiltered),
+// with `extra_chunks` (whole chunks) between the header and the image data.
+std::string black_png(const PngShape& shape, const std::vector<std::string>& extra_chunks = {});
+
+// A PNG whose header claims `width` x `height` RGBA pixels while its image data holds
+// a single row of 16: valid chunks with valid CRCs, a few hundred bytes.
+std::string png_claiming(std::uint32_t width, std::uint32_t height);
+
+// A GIF whose screen and only frame claim `width` x `height` while its data holds one
+// pixel.
+std::string gif_claiming(std::uint16_t width, std::uint16_t height);
+
+// A 24-bit BMP of `width` x `height` (a negative height: rows from the top down) whose
+// pixel data stops after `pixel_bytes`; whole with 4-byte aligned rows of 3 bytes a pixel.
+std::string bmp_claiming(std::int32_t width, std::int32_t height, std::size_t pixel_bytes);
+
+}  // namespace testing_support

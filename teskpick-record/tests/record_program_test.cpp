@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "crafted_images.hpp"
 #include "image_bytes.hpp"

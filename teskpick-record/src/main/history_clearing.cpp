@@ -1,10 +1,9 @@
 #include "history_clearing.hpp"
 
-#include <unistd.h>
-
 #include <variant>
 
 #include "history_store.hpp"
+#include "image_removal.hpp"
 
 namespace teskpick {
 namespace {
@@ -15,9 +14,10 @@ RecordFailure clear_failure(const StoreError& error) {
                        (sqlite ? sqlite->message : std::string("unexpected data in the history"))};
 }
 
-// The one place where a cleared entry's image leaves the disk. A file that is already
-// gone, or cannot be removed, does not bring the entry back: nothing names it now.
-void remove_cleared_image(const std::string& path) { ::unlink(path.c_str()); }
+// The one place where a cleared entry's image leaves the disk, with its thumbnails. A
+// file that is already gone, or cannot be removed, does not bring the entry back:
+// nothing names it now.
+void remove_cleared_image(const std::string& path) { (void)remove_image_file(path); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "base_dirs.hpp"
 #include "thumbnail_cache.hpp"
+#include "thumbnail_texture.hpp"
 
 namespace teskpick {
 namespace {
@@ -13,7 +14,7 @@ struct Job {
   GWeakRef picture;
   std::string image_path;
   std::optional<std::string> cache_home;  // read on the main thread, where the environment is
-  tesk::GObjectPtr<GdkPixbuf> thumbnail;
+  tesk::GObjectPtr<GdkTexture> texture;
 
   Job(GtkPicture* target, std::string path)
       : image_path(std::move(path)), cache_home(tesk::cache_home()) {
@@ -26,19 +27,15 @@ gboolean show_thumbnail(gpointer data) {
   std::unique_ptr<Job> job(static_cast<Job*>(data));
   auto picture =
       tesk::GObjectPtr<GtkPicture>::adopt(static_cast<GtkPicture*>(g_weak_ref_get(&job->picture)));
-  if (picture && job->thumbnail) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    auto texture =
-        tesk::GObjectPtr<GdkTexture>::adopt(gdk_texture_new_for_pixbuf(job->thumbnail.get()));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gtk_picture_set_paintable(picture.get(), GDK_PAINTABLE(texture.get()));
+  if (picture && job->texture) {
+    gtk_picture_set_paintable(picture.get(), GDK_PAINTABLE(job->texture.get()));
   }
   return G_SOURCE_REMOVE;
 }
 
 void work(gpointer data, gpointer /*pool data*/) {
   auto* job = static_cast<Job*>(data);
-  job->thumbnail = thumbnail_for(job->image_path, job->cache_home);
+  job->texture = shown_thumbnail(thumbnail_for(job->image_path, job->cache_home).get());
   g_idle_add(show_thumbnail, job);
 }
 

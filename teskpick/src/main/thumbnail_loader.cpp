@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base_dirs.hpp"
 #include "thumbnail_cache.hpp"
@@ -46,10 +47,52 @@ GThreadPool* pool() {
   return shared;
 }
 
+// Thumbnails queued before the window's first frame wait here (main thread only):
+// decoding beside the first frame would take a core from it on a busy machine.
+struct Waiting {
+  bool first_frame_drawn = false;
+  std::vector<Job*> jobs;
+};
+
+Waiting& waiting() {
+  static Waiting* state = new Waiting();
+  return *state;
+}
+
+void release_waiting_jobs() {
+  Waiting& state = waiting();
+  state.first_frame_drawn = true;
+  for (Job* job : state.jobs) g_thread_pool_push(pool(), job, nullptr);
+  state.jobs.clear();
+}
+
 }  // namespace
 
 void load_thumbnail_async(GtkPicture* picture, const std::string& image_path) {
-  g_thread_pool_push(pool(), new Job(picture, image_path), nullptr);
+  auto* job = new Job(picture, image_path);
+  if (waiting().first_frame_drawn) {
+    g_thread_pool_push(pool(), job, nullptr);
+  } else {
+    waiting().jobs.push_back(job);
+  }
+}
+
+void load_thumbnails_after_first_frame(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkFrameClock* clock = surface ? gdk_surface_get_frame_clock(surface) : nullptr;
+  if (clock == nullptr) {
+    release_waiting_jobs();
+    return;
+  }
+  // The paint of the first frame cycle that finds the surface mapped is the first frame.
+  auto handler = std::make_shared<gulong>(0);
+  *handler = tesk::connect_signal<void(GdkFrameClock*)>(
+      clock, "after-paint",
+      [handler, surface = tesk::GObjectPtr<GdkSurface>::ref(surface)](GdkFrameClock* source) {
+        if (!gdk_surface_get_mapped(surface.get())) return;
+        g_signal_handler_disconnect(source, *handler);
+        release_waiting_jobs();
+      });
 }
 
 }  // namespace teskpick

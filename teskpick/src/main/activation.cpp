@@ -7,6 +7,7 @@
 #include "picker_handlers.hpp"
 #include "screenshot_mode.hpp"
 #include "theme_install.hpp"
+#include "thumbnail_loader.hpp"
 
 namespace teskpick {
 
@@ -25,6 +26,7 @@ void activate(GtkApplication* application, const ActivationState& state) {
   if (state.screenshot) start_screenshot(window, *state.screenshot);
   gtk_window_present(window);
   gtk_widget_grab_focus(GTK_WIDGET(panel.search));
+  load_thumbnails_after_first_frame(window);
 }
 
 }  // namespace teskpick

@@ -29,7 +29,7 @@ GtkWidget* thumbnail(const ClipEntry& entry) {
   if (entry.image_path && entry.image_path->find('\0') == std::string::npos) {
     gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
     gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_CONTAIN);
-    // The picture fills in once the thumbnail is ready, never on the way to the first frame.
+    // The picture fills in once the thumbnail is ready, after the first frame.
     load_thumbnail_async(GTK_PICTURE(picture), *entry.image_path);
   }
   return picture;

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base_dirs.hpp"
 #include "thumbnail_cache.hpp"
+#include "thumbnail_texture.hpp"
 
 namespace teskpick {
 namespace {
@@ -13,7 +15,7 @@ struct Job {
   GWeakRef picture;
   std::string image_path;
   std::optional<std::string> cache_home;  // read on the main thread, where the environment is
-  tesk::GObjectPtr<GdkPixbuf> thumbnail;
+  tesk::GObjectPtr<GdkTexture> texture;
 
   Job(GtkPicture* target, std::string path)
       : image_path(std::move(path)), cache_home(tesk::cache_home()) {
@@ -26,19 +28,15 @@ gboolean show_thumbnail(gpointer data) {
   std::unique_ptr<Job> job(static_cast<Job*>(data));
   auto picture =
       tesk::GObjectPtr<GtkPicture>::adopt(static_cast<GtkPicture*>(g_weak_ref_get(&job->picture)));
-  if (picture && job->thumbnail) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    auto texture =
-        tesk::GObjectPtr<GdkTexture>::adopt(gdk_texture_new_for_pixbuf(job->thumbnail.get()));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gtk_picture_set_paintable(picture.get(), GDK_PAINTABLE(texture.get()));
+  if (picture && job->texture) {
+    gtk_picture_set_paintable(picture.get(), GDK_PAINTABLE(job->texture.get()));
   }
   return G_SOURCE_REMOVE;
 }
 
 void work(gpointer data, gpointer /*pool data*/) {
   auto* job = static_cast<Job*>(data);
-  job->thumbnail = thumbnail_for(job->image_path, job->cache_home);
+  job->texture = shown_thumbnail(thumbnail_for(job->image_path, job->cache_home).get());
   g_idle_add(show_thumbnail, job);
 }
 
@@ -49,10 +47,52 @@ GThreadPool* pool() {
   return shared;
 }
 
+// Thumbnails queued before the window's first frame wait here (main thread only):
+// decoding beside the first frame would take a core from it on a busy machine.
+struct Waiting {
+  bool first_frame_drawn = false;
+  std::vector<Job*> jobs;
+};
+
+Waiting& waiting() {
+  static Waiting* state = new Waiting();
+  return *state;
+}
+
+void release_waiting_jobs() {
+  Waiting& state = waiting();
+  state.first_frame_drawn = true;
+  for (Job* job : state.jobs) g_thread_pool_push(pool(), job, nullptr);
+  state.jobs.clear();
+}
+
 }  // namespace
 
 void load_thumbnail_async(GtkPicture* picture, const std::string& image_path) {
-  g_thread_pool_push(pool(), new Job(picture, image_path), nullptr);
+  auto* job = new Job(picture, image_path);
+  if (waiting().first_frame_drawn) {
+    g_thread_pool_push(pool(), job, nullptr);
+  } else {
+    waiting().jobs.push_back(job);
+  }
+}
+
+void load_thumbnails_after_first_frame(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkFrameClock* clock = surface ? gdk_surface_get_frame_clock(surface) : nullptr;
+  if (clock == nullptr) {
+    release_waiting_jobs();
+    return;
+  }
+  // The paint of the first frame cycle that finds the surface mapped is the first frame.
+  auto handler = std::make_shared<gulong>(0);
+  *handler = tesk::connect_signal<void(GdkFrameClock*)>(
+      clock, "after-paint",
+      [handler, surface = tesk::GObjectPtr<GdkSurface>::ref(surface)](GdkFrameClock* source) {
+        if (!gdk_surface_get_mapped(surface.get())) return;
+        g_signal_handler_disconnect(source, *handler);
+        release_waiting_jobs();
+      });
 }
 
 }  // namespace teskpick

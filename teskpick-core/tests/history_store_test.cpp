@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,6 +71,54 @@ TEST_F(StoreTest, ExistingTableGainsIndexKeepsRowsAndTightensMode) {
   ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(raw, 0), 1);
   EXPECT_EQ(permission_bits(database_path()), 0600u);
+}
+
+// Group and other lose their rights; the owner's bits are never widened, so a history
+// made read-only stays read-only.
+class StoreMode : public StoreTest,
+                  public testing::WithParamInterface<std::pair<unsigned, unsigned>> {};
+
+TEST_P(StoreMode, OpenTakesAwayGroupAndOtherBitsOnly) {
+  const auto [before, after] = GetParam();
+  seed(insert_row(1, 10));
+  ASSERT_EQ(::chmod(database_path().c_str(), before), 0);
+  EXPECT_TRUE(HistoryStore::open().has_value());
+  EXPECT_EQ(permission_bits(database_path()), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoreMode,
+                         testing::Values(std::pair{0644u, 0600u}, std::pair{0666u, 0600u},
+                                         std::pair{0600u, 0600u}, std::pair{0444u, 0400u},
+                                         std::pair{0400u, 0400u}, std::pair{0640u, 0600u}));
+
+// Root writes whatever the mode says, so the user's side of a read-only history is tried
+// as another user: opening it twice must not make it writable for the second writer.
+TEST_F(StoreTest, ReadOnlyHistoryStaysUnwritableForItsOwner) {
+  seed(insert_row(1, 10));
+  ASSERT_EQ(::chmod(database_path().c_str(), 0444), 0);
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.path())) {
+      ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chown(temp_.path().c_str(), kNobody, kNobody), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+    if (!HistoryStore::open().has_value()) ::_exit(4);
+    auto store = HistoryStore::open();
+    if (!store) ::_exit(5);
+    const NewEntry entry{"text/plain", "secret", std::nullopt, "h2"};
+    ::_exit(store->record(entry, 20, 750).has_value() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the second open let a recording in";
+  EXPECT_EQ(permission_bits(database_path()), 0400u);
+  EXPECT_EQ(count(), 1);
 }
 
 TEST_F(StoreTest, ListsTheNewestRowsNewestFirst) {

@@ -21,9 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(cli->max_items >= 1);
-  const bool given = std::ranges::any_of(args, [](const std::string& arg) {
-    return std::string_view(arg).starts_with("--max-items");
-  });
-  FUZZ_CHECK(given || cli->max_items == 750);
+  const auto given = [&args](std::string_view option) {
+    return std::ranges::any_of(args, [option](const std::string& arg) {
+      return std::string_view(arg).starts_with(option);
+    });
+  };
+  // An option not given keeps its default, and clearing takes no limit.
+  FUZZ_CHECK(given("--max-items") || cli->max_items == 750);
+  FUZZ_CHECK(!cli->clear || (given("--clear") && cli->max_items == 750));
   return 0;
 }

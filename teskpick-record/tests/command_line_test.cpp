@@ -55,6 +55,23 @@ TEST(RecordCommandLine, RefusesWhatIsNotALimit) {
   }
 }
 
+TEST(RecordCommandLine, ClearStandsAlone) {
+  EXPECT_FALSE(parse({})->clear);
+  auto cli = parse({"--clear"});
+  ASSERT_TRUE(cli.has_value()) << cli.error().text;
+  EXPECT_TRUE(cli->clear);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--clear", "--max-items", "5"},
+        std::vector<std::string>{"--max-items=5", "--clear"}}) {
+    auto refused = parse(args);
+    ASSERT_FALSE(refused.has_value()) << args.front();
+    EXPECT_EQ(refused.error().status, 2);
+    EXPECT_TRUE(refused.error().text.starts_with("teskpick-record: ")) << refused.error().text;
+    EXPECT_EQ(refused.error().text.find('\n'), refused.error().text.size() - 1) << "one line";
+  }
+}
+
 TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOption) {
   auto cli = parse({"--help"});
   ASSERT_FALSE(cli.has_value());
@@ -63,6 +80,7 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOption) {
   EXPECT_NE(cli.error().text.find("wl-paste --watch teskpick-record"), std::string::npos);
   EXPECT_NE(cli.error().text.find("--max-items"), std::string::npos);
   EXPECT_NE(cli.error().text.find("750"), std::string::npos) << cli.error().text;
+  EXPECT_NE(cli.error().text.find("--clear"), std::string::npos);
 }
 
 TEST(ClipboardState, OnlyDataIsRecorded) {

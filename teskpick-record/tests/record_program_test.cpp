@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "image_bytes.hpp"
@@ -38,6 +40,11 @@ class RecordProgramTest : public RecorderTest {
         {"bash", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kib) + "; exec \"$0\"",
          TESKPICK_RECORD_BINARY},
         options);
+  }
+
+  // With standard input closed: reading it at all would fail the run.
+  ProcessResult run_clear() const {
+    return testing_support::run({"bash", "-c", "exec \"$0\" --clear <&-", TESKPICK_RECORD_BINARY});
   }
 
   static void expect_one_failure_line(const ProcessResult& result, const std::string& cause) {
@@ -131,6 +138,48 @@ TEST_F(RecordProgramTest, AFullDiskFailsWithNothingHalfWritten) {
   auto after = run_recorder("after");
   EXPECT_TRUE(after.exited && after.exit_code == 0) << after.err;
   EXPECT_EQ(integrity_and_count(), 2);
+}
+
+TEST_F(RecordProgramTest, ClearRemovesEveryEntryWithItsFileAndSaysHowMany) {
+  for (const std::string& content :
+       {std::string("one"), testing_record::kPng, std::string("two"), testing_record::kBmp}) {
+    ASSERT_EQ(run_recorder(content).exit_code, 0);
+  }
+  ASSERT_EQ(rows().size(), 4u);
+  ASSERT_EQ(image_files().size(), 2u);
+
+  const std::pair<std::vector<std::string>, std::string> rounds[] = {
+      {{}, "teskpick-record: removed 4 entries\n"},
+      {{}, "teskpick-record: removed 0 entries\n"},
+      {{"three"}, "teskpick-record: removed 1 entry\n"},
+  };
+  for (const auto& [recorded, said] : rounds) {
+    for (const auto& content : recorded) ASSERT_EQ(run_recorder(content).exit_code, 0);
+    auto result = run_clear();
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << result.err;
+    EXPECT_EQ(result.out, said);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(image_files().empty());
+  }
+}
+
+TEST_F(RecordProgramTest, AClearThatCannotHaveTheDatabaseKeepsEveryEntryAndFile) {
+  ASSERT_EQ(run_recorder("kept").exit_code, 0);
+  ASSERT_EQ(run_recorder(testing_record::kPng).exit_code, 0);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+  Connection holder(raw);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto result = run_clear();
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  holder.reset();
+
+  expect_one_failure_line(result,
+                          "cannot clear the history in " + history_db() + ": database is locked");
+  EXPECT_EQ(integrity_and_count(), 2);
+  EXPECT_EQ(image_files().size(), 1u);
 }
 
 TEST_F(RecordProgramTest, HelpIsPrintedAndNothingRecorded) {

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include "file_bytes.hpp"
 #include "picker_fixture.hpp"
@@ -166,6 +169,60 @@ TEST_F(PickerBehaviourTest, DeleteRemovesEntryAndImageFileButNeverEditsTheQuery)
   EXPECT_FALSE(fs::exists(shot)) << "the image file goes with its row";
   EXPECT_EQ(count_rows("id IN (1, 3)"), 0);
   EXPECT_EQ(count_rows(), 3);
+}
+
+TEST_F(PickerBehaviourTest, AQueryThatMatchesNothingLeavesNothingForReturnOrDelete) {
+  seed({text_row(0, "alpha"), text_row(10, "beta"), text_row(20, "gamma")});
+  auto picker = open_picker();
+
+  compositor_.type("b");   // "beta", below the first row, is selected now
+  compositor_.type("zz");  // and hidden with every other row
+  compositor_.press("Delete");
+  compositor_.press("Return");
+
+  EXPECT_EQ(clipboard_after_copy("beta"), "(nothing copied)");
+  EXPECT_TRUE(picker->running()) << "Return with no row shown closed the picker";
+  EXPECT_EQ(count_rows(), 3) << "Delete removed an entry that was not shown";
+  compositor_.press("Escape");
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+TEST_F(PickerBehaviourTest, DeletingARowBetweenHiddenRowsLeavesNothingSelected) {
+  seed({text_row(0, "kiwi"), text_row(10, "apple"), text_row(20, "melon"),
+        text_row(30, "apple tart")});
+  auto picker = open_picker();
+
+  compositor_.type("app");      // "apple" and "apple tart" are shown, "apple" selected
+  compositor_.press("Delete");  // its neighbours, "kiwi" and "melon", are hidden
+  compositor_.press("Return");
+  compositor_.press("Delete");
+
+  EXPECT_EQ(clipboard_after_copy("apple"), "(nothing copied)");
+  EXPECT_TRUE(picker->running());
+  EXPECT_EQ(count_rows("content = 'apple'"), 0);
+  EXPECT_EQ(count_rows(), 3) << "only the one entry goes";
+  compositor_.press("Escape");
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+// Another program holds the history's write lock longer than the picker waits for it:
+// the entry is still in the history, so its row stays, selected.
+TEST_F(PickerBehaviourTest, AFailedDeleteKeepsTheRowSelected) {
+  seed({text_row(0, "password"), text_row(10, "other")});
+  auto picker = open_picker();
+
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  compositor_.press("Delete");
+  std::this_thread::sleep_for(std::chrono::seconds(7));  // the picker gives up after 5
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  compositor_.press("Return");
+
+  EXPECT_EQ(clipboard_after_copy("password"), "password");
+  EXPECT_EQ(exit_status(*picker), 0);
+  EXPECT_EQ(count_rows(), 2);
 }
 
 TEST_F(PickerBehaviourTest, EmptyHistoryShowsSearchAndChipsAndReturnKeepsThePickerOpen) {

@@ -1,44 +1,15 @@
 // Recording a capture: the one write path of the clipboard recorder, in a single
 // transaction.
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "history_store.hpp"
 #include "sqlite_statements.hpp"
+#include "write_transaction.hpp"
 
 namespace teskpick {
 namespace {
-
-// An open write transaction, rolled back unless it was committed. BEGIN IMMEDIATE takes
-// the write lock at once (waiting out the busy timeout), so the reads inside it see
-// exactly the rows its writes act on.
-struct Rollback {
-  void operator()(sqlite3* connection) const {
-    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-};
-using WriteTransaction = std::unique_ptr<sqlite3, Rollback>;
-
-std::expected<void, StoreError> execute(sqlite3* connection, const char* sql) {
-  const int rc = sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection, rc));
-  return {};
-}
-
-std::expected<WriteTransaction, StoreError> begin_write(sqlite3* connection) {
-  if (auto begun = execute(connection, "BEGIN IMMEDIATE"); !begun) {
-    return std::unexpected(begun.error());
-  }
-  return WriteTransaction(connection);
-}
-
-std::expected<void, StoreError> commit(WriteTransaction& transaction) {
-  if (auto done = execute(transaction.get(), "COMMIT"); !done) return done;
-  transaction.release();
-  return {};
-}
 
 // Bound without a copy: the text must outlive the statement's last step.
 std::expected<void, StoreError> bind_text(sqlite3* connection, sqlite3_stmt* statement, int index,
@@ -99,17 +70,7 @@ std::expected<std::vector<std::string>, StoreError> drop_beyond(sqlite3* connect
                       "ORDER BY timestamp DESC, id DESC LIMIT ?1) RETURNING image_path",
                       keep);
   if (!statement) return std::unexpected(statement.error());
-  std::vector<std::string> image_paths;
-  for (;;) {
-    const int rc = sqlite3_step(statement->get());
-    if (rc == SQLITE_DONE) return image_paths;
-    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
-    if (sqlite3_column_type(statement->get(), 0) == SQLITE_NULL) continue;
-    // A path is bytes: taken as stored, whatever its encoding.
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
-    const int size = sqlite3_column_bytes(statement->get(), 0);
-    if (size > 0) image_paths.emplace_back(bytes, static_cast<std::size_t>(size));
-  }
+  return returned_image_paths(connection, statement->get());
 }
 
 }  // namespace

@@ -115,6 +115,16 @@ std::expected<std::optional<std::string>, StoreError> image_path_of(sqlite3* con
   return read_optional_text(statement->get(), 0);
 }
 
+// The history is nobody else's business: group and other lose every right. The owner's
+// own bits stay as they are, so a history the user made read-only stays read-only.
+void keep_private(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;
+  const mode_t mode = info.st_mode & 07777;
+  if ((mode & 077) != 0)
+    ::chmod(path.c_str(), mode & ~static_cast<mode_t>(077));  // failure ignored
+}
+
 }  // namespace
 
 std::string history_dir_for(const std::optional<std::string>& data_home) {
@@ -143,7 +153,7 @@ std::expected<HistoryStore, StoreError> HistoryStore::open() {
   if (auto schema = run_script(connection.get(), kSchema); !schema) {
     return std::unexpected(schema.error());
   }
-  if (::access(path.c_str(), F_OK) == 0) ::chmod(path.c_str(), 0600);  // failure ignored
+  keep_private(path);
   return HistoryStore(std::move(connection));
 }
 

@@ -20,9 +20,16 @@ namespace teskpick {
 std::string history_dir();
 std::string history_dir_for(const std::optional<std::string>& data_home);
 
+struct ClearResult {
+  std::int64_t removed = 0;  // rows
+  // The image paths of the removed rows. Their files are the caller's to remove.
+  std::vector<std::string> image_paths;
+};
+
 class HistoryStore {
  public:
-  // Creates the directory, the file (mode 0600) and the schema as needed.
+  // Creates the directory, the file (mode 0600) and the schema as needed. An existing
+  // file loses its group and other rights; its owner's rights are left alone.
   static std::expected<HistoryStore, StoreError> open();
 
   // The newest entries, newest first, at most `limit` of them. Any failure, on any row,
@@ -41,6 +48,9 @@ class HistoryStore {
   // failure nothing of it stays in the database.
   std::expected<RecordResult, StoreError> record(const NewEntry& entry, std::int64_t now,
                                                  std::int64_t max_items);
+
+  // Removes every row, in one transaction: on failure the history stays whole.
+  std::expected<ClearResult, StoreError> clear();
 
  private:
   explicit HistoryStore(Connection connection) : connection_(std::move(connection)) {}

@@ -34,4 +34,18 @@ std::expected<Statement, StoreError> prepare_with_id(sqlite3* connection, std::s
   return statement;
 }
 
+std::expected<std::vector<std::string>, StoreError> returned_image_paths(sqlite3* connection,
+                                                                         sqlite3_stmt* statement) {
+  std::vector<std::string> image_paths;
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return image_paths;
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+    if (sqlite3_column_type(statement, 0) == SQLITE_NULL) continue;
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+    const int size = sqlite3_column_bytes(statement, 0);
+    if (size > 0) image_paths.emplace_back(bytes, static_cast<std::size_t>(size));
+  }
+}
+
 }  // namespace teskpick

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sqlite_handles.hpp"
 #include "store_error.hpp"
@@ -24,5 +26,10 @@ std::expected<void, StoreError> run_to_completion(sqlite3* connection, sqlite3_s
 // `sql` prepared with `value` bound to ?1.
 std::expected<Statement, StoreError> prepare_with_id(sqlite3* connection, std::string_view sql,
                                                      std::int64_t value);
+
+// Steps a DELETE ... RETURNING image_path to its end: the paths of the deleted rows
+// that name a file, as stored (bytes, whatever their encoding).
+std::expected<std::vector<std::string>, StoreError> returned_image_paths(sqlite3* connection,
+                                                                         sqlite3_stmt* statement);
 
 }  // namespace teskpick

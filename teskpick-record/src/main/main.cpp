@@ -1,6 +1,7 @@
 // Program entry: `wl-paste --watch teskpick-record` runs it once per clipboard change,
 // with the new content on standard input and its state in CLIPBOARD_STATE. A skipped
 // capture is a success; a failure is one line on standard error and status 1.
+// `--clear` empties the history instead and reports how many entries went.
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "clipboard_state.hpp"
+#include "history_clearing.hpp"
 #include "record_command_line.hpp"
 #include "recorder.hpp"
 
@@ -51,6 +53,18 @@ int fail(const teskpick::RecordFailure& failure) {
   return 1;
 }
 
+// Standard input is not read: someone typing the command in a terminal would wait for
+// nothing.
+int clear() {
+  auto removed = teskpick::clear_history();
+  if (!removed) return fail(removed.error());
+  const std::string message = teskpick::cleared_message(*removed);
+  if (std::fputs(message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return fail({"the history was cleared, but saying so on standard output failed"});
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +73,7 @@ int main(int argc, char** argv) {
     std::fputs(cli.error().text.c_str(), cli.error().to_stdout ? stdout : stderr);
     return cli.error().status;
   }
+  if (cli->clear) return clear();
   // Read to the end even when it is dropped: the program that serves the clipboard
   // writes into this pipe, and one whose reader vanished may fail or be ended by the
   // broken pipe.

@@ -13,6 +13,8 @@ constexpr char kDescription[] =
     "with each new clipboard content on standard input:\n"
     "  wl-paste --watch teskpick-record\n";
 constexpr char kMaxItemsHelp[] = "Keep at most N entries, dropping the oldest";
+constexpr char kClearHelp[] =
+    "Remove every entry of the history and its image files, print how many, and exit";
 
 // Only plain decimal counts: CLI11 alone would read "0x10" as 16 and "010" as 8.
 CLI::Validator positive_decimal() {
@@ -37,16 +39,21 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
     const std::vector<std::string>& args) {
   RecordCli cli;
   CLI::App app(kDescription, "teskpick-record");
-  app.add_option("--max-items", cli.max_items, kMaxItemsHelp)
-      ->type_name("N")
-      ->transform(positive_decimal())
-      ->capture_default_str();
+  auto* max_items = app.add_option("--max-items", cli.max_items, kMaxItemsHelp)
+                        ->type_name("N")
+                        ->transform(positive_decimal())
+                        ->capture_default_str();
+  auto* clear = app.add_flag("--clear", cli.clear, kClearHelp);
 
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   if (argv.empty()) argv.push_back("teskpick-record");
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
+    // Checked here: CLI11's own excludes() would write itself into the help.
+    if (clear->count() > 0 && max_items->count() > 0) {
+      throw CLI::ExcludesError(clear->get_name(), max_items->get_name());
+    }
   } catch (const CLI::CallForHelp&) {
     std::string help = app.help();
     if (!help.ends_with('\n')) help += '\n';

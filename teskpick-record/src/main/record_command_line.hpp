@@ -1,4 +1,4 @@
-// The recorder's command line: `--max-items N` and `--help`. Nothing here prints or
+// The recorder's command line: `--max-items N`, `--clear` and `--help`. Nothing here prints or
 // exits; main writes an early exit's text to its stream and ends with its status.
 #pragma once
 
@@ -11,6 +11,7 @@ namespace teskpick {
 
 struct RecordCli {
   std::int64_t max_items = 750;  // at least 1
+  bool clear = false;            // empty the history instead of recording
 };
 
 struct CommandLineExit {

@@ -37,11 +37,11 @@ std::optional<std::size_t> selected_index(GtkListBox* list) {
 }
 
 void select_index(GtkListBox* list, std::optional<std::size_t> index) {
-  if (!index) {
-    gtk_list_box_unselect_all(list);
-    return;
-  }
-  gtk_list_box_select_row(list, gtk_list_box_get_row_at_index(list, static_cast<int>(*index)));
+  // Selecting no row clears the selection; gtk_list_box_unselect_all would not, since it
+  // does nothing in browse mode, and a hidden row would stay selected for Return and Delete.
+  GtkListBoxRow* row =
+      index ? gtk_list_box_get_row_at_index(list, static_cast<int>(*index)) : nullptr;
+  gtk_list_box_select_row(list, row);
 }
 
 // Moves the selection when the rule finds a row; otherwise it stays where it is.
@@ -56,12 +56,19 @@ void activate_row(GtkListBoxRow* row, const CloseAction& close) {
   close();
 }
 
+// On a connection of its own, closed again at once; whether the row is gone.
+bool delete_from_history(std::int64_t id) {
+  auto store = HistoryStore::open();
+  return store && store->delete_entry(id);
+}
+
 void delete_selected(GtkListBox* list) {
   GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
   const ClipEntry* entry = row ? row_entry(row) : nullptr;
   if (entry == nullptr) return;
-  // The row leaves the panel whether or not the database let it go.
-  if (auto store = HistoryStore::open()) (void)store->delete_entry(entry->id);
+  // A row whose entry is still in the history stays on screen, selected, so the user
+  // never takes an entry for gone that the next run would list again.
+  if (!delete_from_history(entry->id)) return;
   const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
   select_index(list, neighbour_after_delete(index, visible_rows(list)));
   mark_row_deleted(row);

@@ -1,0 +1,8 @@
+# fish completion for teskpick
+
+complete -c teskpick -f
+complete -c teskpick -l screenshot -x -a history -d 'Render the named view, capture it, then exit'
+complete -c teskpick -l output -r -F -d 'PNG file to write the capture to'
+complete -c teskpick -l width -x -d 'Width of the captured region (default 1920)'
+complete -c teskpick -l height -x -d 'Height of the captured region (default 1080)'
+complete -c teskpick -s h -l help -d 'Print the options and exit'

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Installs the build into a throw-away DESTDIR and checks what a user or a packager gets:
+# exactly the expected tree, a desktop entry and a user unit that their own tools accept,
+# manual pages that render without warnings and describe every option, and completion
+# scripts that parse and offer every option.
+#
+#   install_test.sh BUILD_DIR PREFIX GUI(ON|OFF) MAN_PAGES(ON|OFF)
+set -uo pipefail
+
+build=$1
+prefix=$2
+gui=$3
+man_pages=$4
+
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*"
+  failures=$((failures + 1))
+}
+note() { printf '%s\n' "$*"; }
+is_on() { case "$1" in ON | on | TRUE | true | 1 | YES | yes) return 0 ;; esac; return 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/teskpick-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+destdir=$work/root
+root=$destdir$prefix
+
+if ! DESTDIR=$destdir cmake --install "$build" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  fail "cmake --install failed"
+  exit 1
+fi
+
+# --- The tree -------------------------------------------------------------------------
+programs=(teskpick-record)
+is_on "$gui" && programs+=(teskpick)
+
+expected=()
+for program in "${programs[@]}"; do
+  expected+=(
+    "bin/$program"
+    "share/bash-completion/completions/$program"
+    "share/zsh/site-functions/_$program"
+    "share/fish/vendor_completions.d/$program.fish"
+  )
+  is_on "$man_pages" && expected+=("share/man/man1/$program.1")
+done
+expected+=(lib/systemd/user/teskpick-record.service)
+is_on "$gui" && expected+=(share/applications/com.teskworks.teskpick.desktop)
+
+# Everything installed lies below the prefix, and nothing more than the list is there.
+(cd "$destdir" && find . ! -type d | sed 's|^\.||' | sort) >"$work/installed"
+printf "$prefix/%s\n" "${expected[@]}" | sort >"$work/expected"
+if ! diff -u "$work/expected" "$work/installed" >"$work/tree.diff"; then
+  cat "$work/tree.diff"
+  fail "the installed tree differs from the expected one (- missing, + unexpected)"
+fi
+for program in "${programs[@]}"; do
+  [ -x "$root/bin/$program" ] || fail "bin/$program is not executable"
+done
+
+# The long options that a program's --help lists, one per line.
+options_of() {
+  "$root/bin/$1" --help | sed -nE 's/^[[:space:]]+(-[[:alnum:]],[[:space:]]*)?(--[[:alnum:]][[:alnum:]-]*).*/\2/p'
+}
+for program in "${programs[@]}"; do
+  options_of "$program" >"$work/$program.options"
+  [ -s "$work/$program.options" ] || fail "no options found in $program --help"
+done
+
+# --- Desktop entry ----------------------------------------------------------------------
+if is_on "$gui"; then
+  entry=$root/share/applications/com.teskworks.teskpick.desktop
+  desktop-file-validate "$entry" >"$work/desktop.log" 2>&1 || true
+  if [ -s "$work/desktop.log" ]; then
+    cat "$work/desktop.log"
+    fail "desktop-file-validate does not accept the desktop entry"
+  fi
+  grep -qx 'Exec=teskpick' "$entry" || fail "the desktop entry does not run teskpick"
+fi
+
+# --- User unit --------------------------------------------------------------------------
+unit=$root/lib/systemd/user/teskpick-record.service
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+recorder=$prefix/bin/teskpick-record
+[ "$exec_start" = "wl-paste --watch $recorder" ] ||
+  fail "the unit runs '$exec_start', not wl-paste with the installed $recorder"
+for key in PartOf After Requisite WantedBy; do
+  grep -qx "$key=graphical-session.target" "$unit" || fail "the unit lacks $key=graphical-session.target"
+done
+grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
+
+# systemd-analyze needs a user manager it can set up; inside some containers it cannot,
+# which a unit that cannot be wrong tells apart from a fault of ours.
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+# The unit's Documentation= names the manual page, which verify looks up: the installed
+# one when there is one.
+man_check=(--man=no)
+is_on "$man_pages" && man_check=(--man=yes)
+verify() {
+  MANPATH=$root/share/man XDG_RUNTIME_DIR=$runtime \
+    systemd-analyze verify --user "${man_check[@]}" "$1" >"$work/verify.log" 2>&1
+}
+printf '[Service]\nExecStart=/bin/sh -c :\n' >"$work/probe.service"
+if ! command -v systemd-analyze >/dev/null; then
+  note "skipped: systemd-analyze is not installed, the unit is not verified"
+elif ! verify "$work/probe.service" || [ -s "$work/verify.log" ]; then
+  note "skipped: systemd-analyze verify --user does not run here ($(head -n 1 "$work/verify.log"))"
+else
+  # Its ExecStart must name a program that exists: the one in DESTDIR stands for it.
+  sed "s|$recorder|$root/bin/teskpick-record|" "$unit" >"$work/teskpick-record.service"
+  if ! verify "$work/teskpick-record.service" || [ -s "$work/verify.log" ]; then
+    cat "$work/verify.log"
+    fail "systemd-analyze verify --user does not accept the unit"
+  fi
+fi
+
+# --- Manual pages -----------------------------------------------------------------------
+if is_on "$man_pages"; then
+  for program in "${programs[@]}"; do
+    page=$root/share/man/man1/$program.1
+    MANWIDTH=80 man --warnings -l "$page" >"$work/$program.txt" 2>"$work/man.log"
+    if [ -s "$work/man.log" ]; then
+      cat "$work/man.log"
+      fail "man reports warnings for $program.1"
+    fi
+    for heading in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
+      grep -qx "$heading" "$work/$program.txt" || fail "$program.1 has no $heading section"
+    done
+    # Every option heads an entry of its own, as "--output FILE" or "-h, --help".
+    while read -r option; do
+      grep -qE -- "^ {7}(-[[:alnum:]], )?$option( |$)" "$work/$program.txt" ||
+        fail "$program.1 does not describe $option"
+    done <"$work/$program.options"
+  done
+else
+  note "skipped: manual pages are not built (TESKPICK_MAN_PAGES=OFF)"
+fi
+
+# --- Completions ------------------------------------------------------------------------
+for program in "${programs[@]}"; do
+  bash -n "$root/share/bash-completion/completions/$program" || fail "bash -n: $program"
+  zsh -n "$root/share/zsh/site-functions/_$program" || fail "zsh -n: _$program"
+  fish -n "$root/share/fish/vendor_completions.d/$program.fish" || fail "fish -n: $program.fish"
+done
+
+# What the shells offer, from the installed scripts. Each answer is one line per
+# candidate; `complete_*` takes the command line up to the cursor, split into words.
+mkdir "$work/files" && touch "$work/files/shot.png"
+complete_bash() {
+  local line="$*"
+  (
+    cd "$work/files" || exit 1
+    set +u # bash-completion is not written for it
+    # shellcheck disable=SC1091
+    . /usr/share/bash-completion/bash_completion
+    # shellcheck disable=SC1090
+    . "$root/share/bash-completion/completions/$1"
+    COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMP_LINE=$line COMP_POINT=${#line}
+    COMPREPLY=()
+    function=$(complete -p "$1" | sed -E 's/.*-F ([^ ]+).*/\1/')
+    "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}"
+  )
+}
+complete_fish() {
+  (cd "$work/files" && fish --no-config -c \
+    'source $argv[1]; complete -C $argv[2] | string replace -r "\t.*" ""' \
+    "$root/share/fish/vendor_completions.d/$1.fish" "$*")
+}
+expect_completion() { # expect_completion SHELL WANT WORDS...
+  local shell=$1 want=$2
+  shift 2
+  local got
+  got=$("complete_$shell" "$@" | sort | tr '\n' ' ')
+  [ "$got" = "$want" ] || fail "$shell: '$*' completes to '$got', expected '$want'"
+}
+
+for program in "${programs[@]}"; do
+  for shell in bash fish; do
+    offered=$("complete_$shell" "$program" --)
+    while read -r option; do
+      grep -qx -- "$option" <<<"$offered" || fail "$shell does not offer $program $option"
+    done <"$work/$program.options"
+  done
+done
+for shell in bash fish; do
+  expect_completion "$shell" "" teskpick-record --max-items ''
+  if is_on "$gui"; then
+    expect_completion "$shell" "history " teskpick --screenshot ''
+    expect_completion "$shell" "shot.png " teskpick --output ''
+    expect_completion "$shell" "" teskpick --width ''
+    expect_completion "$shell" "" teskpick --height ''
+  fi
+done
+
+if [ "$failures" -gt 0 ]; then
+  printf '%d check(s) failed\n' "$failures"
+  exit 1
+fi
+note "the installed tree is complete"

@@ -149,6 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"invalid_utf8_in_ignored_member",
                  "{\"wallpaper\": \"\xff\", \"colors\": {\"color4\": \"#777777\"}}",
                  default_palette()},
+        // The JSON parser would take a NUL byte for the end of the text.
+        FileCase{"nul_then_text", std::string("{\"colors\": {\"color4\": \"#777777\"}}\0x", 35),
+                 default_palette()},
+        FileCase{"nul_at_end", std::string("{\"colors\": {\"color4\": \"#777777\"}}\0", 34),
+                 default_palette()},
         FileCase{"byte_order_mark", "\xef\xbb\xbf{\"colors\": {\"color4\": \"#777777\"}}",
                  default_palette()},
         FileCase{"lone_surrogate_escape", R"({"colors": {"color4": "\ud800"}})",

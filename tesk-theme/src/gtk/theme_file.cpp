@@ -1,11 +1,11 @@
 #include "theme_file.hpp"
 
-#include <glib.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "base_dirs.hpp"
+#include "utf8.hpp"
 
 namespace tesk {
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::string_view> components(std::string_view path) {
 std::string theme_file_path() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string base;
-  if (runtime != nullptr && *runtime != '\0' && g_utf8_validate(runtime, -1, nullptr)) {
+  if (runtime != nullptr && *runtime != '\0' && is_valid_utf8(runtime)) {
     base = runtime;
   } else {
     base = cache_home().value_or("/tmp");

@@ -10,7 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-// The parser would skip it silently, but it is not JSON.
+// The parser would skip a byte-order mark silently and take a NUL byte for the end of
+// the text, but JSON text holds neither.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The map of names to colours inside the document, or null when there is none.
@@ -24,7 +25,7 @@ const json* color_map(const json& document) {
 }  // namespace
 
 std::optional<WalColors> parse_wal_colors(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) return std::nullopt;
+  if (text.starts_with(kByteOrderMark) || text.contains('\0')) return std::nullopt;
   // A parsed object keeps only one of two equal names, so a repeated top-level "colors"
   // has to be counted while parsing.
   int top_level_colors = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away DESTDIR and checks what a user or a packager gets:
-# exactly the expected tree, a desktop entry and a user unit that their own tools accept,
-# manual pages that render without warnings and describe every option, and completion
+# exactly the expected tree, a recorder that finds its image converter where it was
+# installed, a desktop entry and a user unit that their own tools accept, manual pages that render without warnings and describe every option, and completion
 # scripts that parse and offer every option.
 #
 #   install_test.sh BUILD_DIR PREFIX GUI(ON|OFF) MAN_PAGES(ON|OFF)
@@ -45,6 +45,8 @@ for program in "${programs[@]}"; do
   )
   is_on "$man_pages" && expected+=("share/man/man1/$program.1")
 done
+# The recorder's image converter, which only the recorder runs.
+expected+=(libexec/teskpick/teskpick-record-convert)
 expected+=(lib/systemd/user/teskpick-record.service)
 is_on "$gui" && expected+=(share/applications/com.teskworks.teskpick.desktop)
 
@@ -58,6 +60,26 @@ fi
 for program in "${programs[@]}"; do
   [ -x "$root/bin/$program" ] || fail "bin/$program is not executable"
 done
+[ -x "$root/libexec/teskpick/teskpick-record-convert" ] ||
+  fail "libexec/teskpick/teskpick-record-convert is not executable"
+
+# --- The recorder and its image converter ----------------------------------------------
+# The installed recorder runs the installed converter for a GIF, found from its own
+# folder (here below DESTDIR, as after a moved prefix), and keeps the image as a PNG.
+gif='GIF89a\x05\x00\x03\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff\x2c\x00\x00\x00\x00\x05'
+gif+='\x00\x03\x00\x00\x02\x0c\x04\x43\x30\x0c\x43\x10\x0c\x41\x10\x0c\xc3\x14\x00\x3b'
+# shellcheck disable=SC2059 # the escapes are the image
+printf "$gif" | CLIPBOARD_STATE=data XDG_DATA_HOME=$work/data "$root/bin/teskpick-record" \
+  >"$work/record.log" 2>&1
+recorded=$?
+kept=("$work"/data/teskpick/images/*.png)
+if [ "$recorded" -ne 0 ] || [ -s "$work/record.log" ]; then
+  fail "the installed recorder ended with $recorded on a GIF: $(cat "$work/record.log")"
+elif [ ! -f "${kept[0]}" ]; then
+  fail "the installed recorder kept no PNG of a GIF"
+elif [ "$(head -c 4 "${kept[0]}" | od -An -c | tr -d ' ')" != '211PNG' ]; then
+  fail "the installed recorder kept ${kept[0]}, which is not a PNG"
+fi
 
 # The long options that a program's --help lists, one per line.
 options_of() {

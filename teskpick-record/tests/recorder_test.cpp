@@ -19,6 +19,7 @@ using namespace std::string_literals;
 using testing_record::RecorderTest;
 
 constexpr std::int64_t kNow = 1'700'000'000;
+const std::string kConverter = TESKPICK_RECORD_CONVERT_BINARY;
 
 unsigned permission_bits(const std::string& path) {
   struct stat info {};
@@ -42,7 +43,7 @@ class RecordCapture : public RecorderTest, public testing::WithParamInterface<Ca
 
 TEST_P(RecordCapture, LandsAsItsRowAndFile) {
   const auto& [name, bytes, lands] = GetParam();
-  auto outcome = record_clipboard(bytes, {kNow, 750});
+  auto outcome = record_clipboard(bytes, {kNow, 750, kConverter});
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
 
   if (lands == Lands::Skipped || lands == Lands::Refused) {
@@ -114,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Capture>& info) { return std::string(info.param.name); });
 
 TEST_F(RecorderTest, ARecordedContentMovesToTheTopInsteadOfAddingARow) {
-  ASSERT_TRUE(record_clipboard("first", {100, 750}));
-  ASSERT_TRUE(record_clipboard(testing_record::kPng, {101, 750}));
-  ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {102, 750}));
-  ASSERT_TRUE(record_clipboard("second", {103, 750}));
-  ASSERT_TRUE(record_clipboard("first", {104, 750}));
-  ASSERT_TRUE(record_clipboard(testing_record::kPng, {105, 750}));
+  ASSERT_TRUE(record_clipboard("first", {100, 750, kConverter}));
+  ASSERT_TRUE(record_clipboard(testing_record::kPng, {101, 750, kConverter}));
+  ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {102, 750, kConverter}));
+  ASSERT_TRUE(record_clipboard("second", {103, 750, kConverter}));
+  ASSERT_TRUE(record_clipboard("first", {104, 750, kConverter}));
+  ASSERT_TRUE(record_clipboard(testing_record::kPng, {105, 750, kConverter}));
 
   auto stored = rows();
   ASSERT_EQ(stored.size(), 4u);
@@ -135,14 +136,15 @@ TEST_F(RecorderTest, ARecordedContentMovesToTheTopInsteadOfAddingARow) {
   // picker puts that PNG back on the clipboard.
   const auto jpeg_row = stored[3];
   ASSERT_EQ(jpeg_row.id, 3);
-  ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {106, 750}));
+  ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {106, 750, kConverter}));
   stored = rows();
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[0].id, 3);
   EXPECT_EQ(stored[0].timestamp, 106);
   EXPECT_EQ(stored[0].image_path, jpeg_row.image_path);
-  ASSERT_TRUE(record_clipboard("second", {107, 750}));
-  ASSERT_TRUE(record_clipboard(read_file(jpeg_row.image_path.value_or("")), {108, 750}));
+  ASSERT_TRUE(record_clipboard("second", {107, 750, kConverter}));
+  ASSERT_TRUE(
+      record_clipboard(read_file(jpeg_row.image_path.value_or("")), {108, 750, kConverter}));
   stored = rows();
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[0].id, 3);
@@ -155,7 +157,7 @@ TEST_F(RecorderTest, TheLimitDropsTheOldestRowsAndTheirImageFiles) {
   std::int64_t now = 100;
   for (const std::string& bytes : {testing_record::kGif, "older text"s, testing_record::kPng,
                                    "newer text"s, testing_record::kJpeg}) {
-    auto outcome = record_clipboard(bytes, {now++, kLimit});
+    auto outcome = record_clipboard(bytes, {now++, kLimit, kConverter});
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
   }
   // Each row's text, or its image's file name.
@@ -176,25 +178,25 @@ TEST_F(RecorderTest, TheLimitDropsTheOldestRowsAndTheirImageFiles) {
       << "the GIF's file went with its row";
 
   // A dropped content comes back as a new row; the PNG's file goes now.
-  ASSERT_TRUE(record_clipboard("older text", {now++, kLimit}));
+  ASSERT_TRUE(record_clipboard("older text", {now++, kLimit, kConverter}));
   EXPECT_EQ(listed(), (std::vector<std::string>{"older text", jpeg_file, "newer text"}));
   EXPECT_EQ(image_files(), std::vector<std::string>{jpeg_file});
 }
 
 TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {
-  ASSERT_TRUE(record_clipboard(testing_record::kPng, {100, 750}));
+  ASSERT_TRUE(record_clipboard(testing_record::kPng, {100, 750, kConverter}));
   const std::string png = images() + "/" + content_hash(testing_record::kPng) + ".png";
   exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON history "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
-  auto again = record_clipboard(testing_record::kPng, {200, 750});
+  auto again = record_clipboard(testing_record::kPng, {200, 750, kConverter});
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().message,
             "cannot record the clipboard in " + data_home() + "/teskpick/history.db: refused");
   EXPECT_EQ(read_file(png), testing_record::kPng) << "the recorded row still names this file";
 
-  auto jpeg = record_clipboard(testing_record::kJpeg, {300, 750});
+  auto jpeg = record_clipboard(testing_record::kJpeg, {300, 750, kConverter});
   ASSERT_FALSE(jpeg.has_value());
   EXPECT_EQ(image_files(), std::vector<std::string>{content_hash(testing_record::kPng) + ".png"})
       << "the new image's file went again";

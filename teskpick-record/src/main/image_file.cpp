@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "whole_stream.hpp"
+
 namespace teskpick {
 namespace {
 
@@ -51,18 +53,6 @@ RecordFailure write_failure(const std::string& path, int error) {
                        std::generic_category().message(error)};
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string image_file_name(std::string_view content_hash) {
@@ -82,9 +72,10 @@ std::expected<WrittenFile, RecordFailure> write_whole_file(const std::string& di
   if (fd.get() < 0) return std::unexpected(write_failure(path, errno));
   TemporaryFile temporary(pattern);
 
-  if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
-    return std::unexpected(write_failure(path, errno));
+  if (const auto written = write_all(fd.get(), bytes); !written) {
+    return std::unexpected(write_failure(path, written.error()));
   }
+  if (::fsync(fd.get()) != 0 || fd.close() != 0) return std::unexpected(write_failure(path, errno));
   const bool is_new = ::access(path.c_str(), F_OK) != 0;
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
     return std::unexpected(write_failure(path, errno));

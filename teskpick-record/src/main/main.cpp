@@ -5,7 +5,6 @@
 // instead and reports how many entries went.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,28 +13,25 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "clipboard_state.hpp"
 #include "history_clearing.hpp"
+#include "image_converter.hpp"
 #include "record_command_line.hpp"
 #include "recorder.hpp"
+#include "whole_stream.hpp"
 
 namespace {
 
 std::expected<std::string, teskpick::RecordFailure> read_standard_input() {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got == 0) return bytes;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(teskpick::RecordFailure{"cannot read standard input: " +
-                                                     std::generic_category().message(errno)});
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
+  auto bytes = teskpick::read_to_end(STDIN_FILENO);
+  if (!bytes) {
+    return std::unexpected(teskpick::RecordFailure{"cannot read standard input: " +
+                                                   std::generic_category().message(bytes.error())});
   }
+  return std::move(*bytes);
 }
 
 std::optional<std::string_view> clipboard_state() {
@@ -81,7 +77,8 @@ int main(int argc, char** argv) {
   auto bytes = read_standard_input();
   if (!bytes) return fail(bytes.error());
   if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
-  auto recorded = teskpick::record_clipboard(*bytes, {seconds_since_epoch(), cli->max_items});
+  auto recorded = teskpick::record_clipboard(
+      *bytes, {seconds_since_epoch(), cli->max_items, teskpick::converter_path()});
   if (!recorded) return fail(recorded.error());
   if (!recorded->skip_reason.empty()) {
     std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());

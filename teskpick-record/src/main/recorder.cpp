@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
 #include "history_store.hpp"
-#include "image_conversion.hpp"
+#include "image_converter.hpp"
 #include "image_file.hpp"
 #include "image_removal.hpp"
 #include "png_check.hpp"
@@ -19,20 +20,26 @@
 namespace teskpick {
 namespace {
 
-// None when the bytes are stored as they are (text, a PNG that checks out); for other
-// image formats the PNG to store in their place.
-std::expected<std::optional<std::string>, ImageRejection> checked_image(std::string_view bytes,
-                                                                        ClipKind kind) {
-  if (kind == ClipKind::Text) return std::nullopt;
+// What a capture is kept as, once its bytes have been checked: the bytes as they are
+// (text, a PNG that checks out), a PNG made of them, or nothing, with the word on why.
+struct Verdict {
+  std::optional<std::string> converted;    // the PNG stored in place of the bytes
+  std::optional<std::string> skip_reason;  // present: the capture is skipped, and why
+};
+
+std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, ClipKind kind,
+                                                      const RecordSettings& settings) {
+  if (kind == ClipKind::Text) return Verdict{};
   if (kind == ClipKind::Png) {
     const auto checked =
         check_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    if (!checked) return std::unexpected(checked.error());
-    return std::nullopt;
+    if (!checked) return Verdict{std::nullopt, skip_message(checked.error(), mime_type_of(kind))};
+    return Verdict{};
   }
-  auto converted = convert_to_png(bytes, mime_type_of(kind));
+  auto converted = run_converter(settings.converter, bytes, mime_type_of(kind));
   if (!converted) return std::unexpected(converted.error());
-  return std::move(*converted);
+  if (!*converted) return Verdict{std::nullopt, converted->error().skip_message};
+  return Verdict{std::move(**converted), {}};
 }
 
 RecordFailure store_failure(const StoreError& error) {
@@ -56,12 +63,12 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   if (!kind) return RecordOutcome{RecordOutcome::Skipped, {}};
   // Checked and converted before anything touches the disk, so an image that cannot be
   // used is skipped like any other content, with a word on why.
-  auto checked = checked_image(bytes, *kind);
-  if (!checked) {
-    return RecordOutcome{RecordOutcome::Skipped,
-                         skip_message(checked.error(), mime_type_of(*kind))};
+  auto verdict = checked_capture(bytes, *kind, settings);
+  if (!verdict) return std::unexpected(verdict.error());
+  if (verdict->skip_reason) {
+    return RecordOutcome{RecordOutcome::Skipped, std::move(*verdict->skip_reason)};
   }
-  const std::optional<std::string>& converted = *checked;
+  const std::optional<std::string>& converted = verdict->converted;
   const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
   const std::string_view stored_bytes = converted ? std::string_view(*converted) : bytes;
 

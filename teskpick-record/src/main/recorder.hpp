@@ -14,6 +14,8 @@ namespace teskpick {
 struct RecordSettings {
   std::int64_t now = 0;  // seconds since the Unix epoch: the caller's clock
   std::int64_t max_items = 750;
+  // The image converter that JPEG, GIF, WebP and BMP go through (converter_path).
+  std::string converter;
 };
 
 struct RecordOutcome {
@@ -30,16 +32,17 @@ std::string images_dir();
 
 // Classifies the bytes and records them: text as a row of its own, an image as a file
 // named by its hash plus a row naming it. Images are stored as PNG, the one image type
-// the picker can put back: a PNG exactly as copied, other formats converted
-// (convert_to_png). The content_hash covers the bytes as stored (the text, the PNG
-// file), and a content already recorded moves to the top instead of adding a row: a
-// converted image whether it is copied again as it was or comes back from the picker
-// as its PNG.
+// the picker can put back: a PNG exactly as copied, other formats converted by the
+// image converter (run_converter), which runs for them alone. The content_hash covers
+// the bytes as stored (the text, the PNG file), and a content already recorded moves to
+// the top instead of adding a row: a converted image whether it is copied again as it
+// was or comes back from the picker as its PNG.
 // Rows beyond `max_items` are deleted with the insert, their image files (with their
 // thumbnails: remove_image_file) once the rows are surely gone. Empty, blank and
 // unrecognised bytes are skipped without touching the disk, and so are images beyond
 // the image limits or that do not decode completely (a PNG is read through with
-// check_png), with a skip_reason. A failure leaves no new row and no new file behind.
+// check_png), with a skip_reason. A converter that gives no verdict is a failure, as a
+// history that cannot be written is. A failure leaves no new row and no new file behind.
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings);
 

@@ -1,5 +1,7 @@
 // The picker puts images back on the clipboard as PNG only, so the recorder keeps every
-// image as PNG: other formats are decoded and encoded again when they are recorded.
+// image as PNG: other formats are decoded and encoded again when they are recorded, by
+// the converter program (main.cpp here), the one part of the recorder that loads
+// gdk-pixbuf.
 #pragma once
 
 #include <expected>

@@ -3,6 +3,7 @@
 // start loads none of what the converter needs.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "clip_kind.hpp"
 #include "crafted_images.hpp"
 #include "image_bytes.hpp"
+#include "image_converter.hpp"
 #include "process.hpp"
 #include "recorder_fixture.hpp"
 
@@ -182,6 +184,28 @@ TEST_F(RecorderWithConverterTest, TextAndPngNeedNoConverter) {
     EXPECT_EQ(result.err, "");
   }
   EXPECT_EQ(rows().size(), 2u);
+}
+
+// Each run opens a file in memory for every standard stream of the converter: none may
+// outlive it, whatever the converter answers.
+TEST(RunConverter, LeavesNoDescriptorOpen) {
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = open_descriptors();
+  const auto converted =
+      run_converter(TESKPICK_RECORD_CONVERT_BINARY, testing_record::kGif, "image/gif");
+  ASSERT_TRUE(converted.has_value()) << converted.error().message;
+  EXPECT_EQ(image_signature(converted->value_or("")), ClipKind::Png);
+  const auto refused = run_converter(TESKPICK_RECORD_CONVERT_BINARY,
+                                     testing_support::gif_claiming(20000, 20000), "image/gif");
+  ASSERT_TRUE(refused.has_value()) << refused.error().message;
+  EXPECT_FALSE(refused->has_value());
+  EXPECT_FALSE(
+      run_converter("/nonexistent/teskpick-record-convert", testing_record::kGif, "image/gif")
+          .has_value());
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 // What a text or PNG copy loads: the recorder's libraries and all they pull in, listed

@@ -19,7 +19,8 @@ namespace {
 using teskpick::ConverterStatus;
 
 int say(ConverterStatus status, const std::string& line) {
-  std::fprintf(stderr, "teskpick-record-convert: %s\n", line.c_str());
+  const std::string said = std::string(teskpick::kConverterPrefix) + line + "\n";
+  std::fputs(said.c_str(), stderr);
   return static_cast<int>(status);
 }
 

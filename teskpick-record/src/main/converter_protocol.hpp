@@ -13,6 +13,8 @@
 namespace teskpick {
 
 inline constexpr std::string_view kConverterName = "teskpick-record-convert";
+// What each line the converter writes on standard error begins with.
+inline constexpr std::string_view kConverterPrefix = "teskpick-record-convert: ";
 
 enum class ConverterStatus : int {
   Converted = 0,  // the PNG is on standard output

@@ -21,8 +21,6 @@ extern char** environ;
 namespace teskpick {
 namespace {
 
-constexpr std::string_view kPrefix = "teskpick-record-convert: ";
-
 // What the converter left behind once it ended.
 struct Ended {
   int wait_status = 0;
@@ -106,7 +104,7 @@ std::string_view last_line(std::string_view text) {
 // How the converter ended, for a failure: "ended with status 1: cannot write ...".
 std::string how_it_ended(const Ended& ended) {
   std::string said(last_line(ended.err));
-  if (said.starts_with(kPrefix)) said.erase(0, kPrefix.size());
+  if (said.starts_with(kConverterPrefix)) said.erase(0, kConverterPrefix.size());
   std::string how = WIFSIGNALED(ended.wait_status)
                         ? "ended by signal " + std::to_string(WTERMSIG(ended.wait_status)) + " (" +
                               ::strsignal(WTERMSIG(ended.wait_status)) + ")"
@@ -142,10 +140,10 @@ std::expected<ConverterVerdict, RecordFailure> run_converter(const std::string& 
     return std::move(ended->out);
   }
   const std::string_view said = last_line(ended->err);
-  if (status == ConverterStatus::Refused && said.starts_with(kPrefix) &&
-      said.size() > kPrefix.size()) {
+  if (status == ConverterStatus::Refused && said.starts_with(kConverterPrefix) &&
+      said.size() > kConverterPrefix.size()) {
     return ConverterVerdict(
-        std::unexpected(ImageRefused{std::string(said.substr(kPrefix.size()))}));
+        std::unexpected(ImageRefused{std::string(said.substr(kConverterPrefix.size()))}));
   }
   return failure(converter + " " + how_it_ended(*ended));
 }

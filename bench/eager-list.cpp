@@ -9,11 +9,12 @@
 //
 //     bench-eager-list   (reads $XDG_DATA_HOME/teskpick/history.db)
 #include <gtk/gtk.h>
-#include <gtk4-layer-shell.h>
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
+
+#include "overlay_window.hpp"
 
 namespace {
 
@@ -64,16 +65,7 @@ GtkWidget* row_child(const Row& row) {
 }
 
 void activate(GtkApplication* application, gpointer) {
-  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
-  gtk_layer_init_for_window(window);
-  gtk_layer_set_namespace(window, "teskpick-eager-list");
-  gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-  gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_BOTTOM, TRUE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_RIGHT, TRUE);
-  gtk_layer_set_exclusive_zone(window, 0);
+  GtkWindow* window = teskpick::create_overlay_window(application, "teskpick-eager-list");
 
   GtkWidget* list = gtk_list_box_new();
   for (const Row& row : read_history()) gtk_list_box_append(GTK_LIST_BOX(list), row_child(row));

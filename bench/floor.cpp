@@ -2,22 +2,13 @@
 // picker's kind of surface. The same application set-up (unique, on the session bus)
 // and the same layer-shell settings as the picker, and an empty window.
 #include <gtk/gtk.h>
-#include <gtk4-layer-shell.h>
+
+#include "overlay_window.hpp"
 
 namespace {
 
 void activate(GtkApplication* application, gpointer) {
-  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
-  gtk_layer_init_for_window(window);
-  gtk_layer_set_namespace(window, "teskpick-floor");
-  gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-  gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_BOTTOM, TRUE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-  gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_RIGHT, TRUE);
-  gtk_layer_set_exclusive_zone(window, 0);
-  gtk_window_present(window);
+  gtk_window_present(teskpick::create_overlay_window(application, "teskpick-floor"));
 }
 
 }  // namespace

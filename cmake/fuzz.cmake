@@ -6,17 +6,20 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "TESKPICK_FUZZ needs clang (libFuzzer), e.g. -DCMAKE_CXX_COMPILER=clang++-19")
 endif()
 
-# Plain variables shadow the cached options: no GTK program, no test suites.
+# Plain variables shadow the cached options: no GTK program, no test suites, both
+# sanitizers.
 set(TESKPICK_GUI OFF)
 set(TESKPICK_TESTS OFF)
+set(TESKPICK_SANITIZE ON)
 
-set(teskpick_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer)
 # Every library gets the coverage instrumentation; only the targets link libFuzzer's main.
-add_compile_options(${teskpick_sanitizers} -fsanitize=fuzzer-no-link)
-add_link_options(${teskpick_sanitizers})
+add_compile_options(-fsanitize=fuzzer-no-link)
 # Out-of-range indexing of strings, views and vectors becomes a finding too.
 add_compile_definitions(_GLIBCXX_ASSERTIONS)
+
+# What every fuzz target shares: property checks and splitting the input.
+add_library(fuzz-support INTERFACE)
+target_include_directories(fuzz-support INTERFACE ${PROJECT_SOURCE_DIR}/test-support/fuzz)
 
 # A target `name` from `name.cpp` in the calling folder, linked with the libraries after
 # the name. Its seed corpus is corpus/<name>/ next to the source.

@@ -106,3 +106,21 @@ env_is_ready() {
   fi
   [ -f "$(env_root_dir)/.complete" ]
 }
+
+# Configures DIR with Ninja and the given CMake arguments and builds it. Warnings are
+# errors under CI. Both steps write to DIR/build.log; on failure its end is shown.
+configure_and_build() {
+  local dir=$1
+  shift
+  local werror=OFF
+  [ -n "${CI:-}" ] && werror=ON
+  mkdir -p "$dir"
+  if ! {
+    cmake -S . -B "$dir" -G Ninja -DTESKPICK_WERROR="$werror" "$@" &&
+      cmake --build "$dir" -j "$(nproc)"
+  } >"$dir/build.log" 2>&1; then
+    tail -n 40 "$dir/build.log" >&2
+    printf 'teskpick: building %s failed (log: %s/build.log)\n' "$dir" "$dir" >&2
+    return 1
+  fi
+}

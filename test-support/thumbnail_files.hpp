@@ -1,24 +1,19 @@
-// Entries of the freedesktop thumbnail cache for tests, named as the standard says: the
-// MD5 of the image's file:// URI, in a folder per size or failure record.
+// Entries of the freedesktop thumbnail cache for tests, named by the cache's own rule
+// (thumbnail_paths.hpp, whose test pins it to the standard's example).
 #pragma once
-
-#include <glib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "thumbnail_paths.hpp"
+
 namespace testing_support {
 
 inline std::string thumbnail_file(const std::string& cache_home, const std::string& folder,
                                   const std::string& image_path) {
-  char* uri = g_filename_to_uri(image_path.c_str(), nullptr, nullptr);
-  char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri ? uri : "", -1);
-  const std::string path = cache_home + "/thumbnails/" + folder + "/" + md5 + ".png";
-  g_free(md5);
-  g_free(uri);
-  return path;
+  return teskpick::thumbnail_path(cache_home, folder, teskpick::file_uri(image_path).value_or(""));
 }
 
 // Writes a stand-in entry for `image_path` in each folder; their paths.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away DESTDIR and checks what a user or a packager gets:
 # exactly the expected tree, a recorder that finds its image converter where it was
-# installed, a desktop entry and a user unit that their own tools accept, manual pages that render without warnings and describe every option, and completion
-# scripts that parse and offer every option.
+# installed, a desktop entry and a user unit that their own tools accept, manual pages
+# that render without warnings and describe every option, and completion scripts that
+# parse and offer every option.
 #
-#   install_test.sh BUILD_DIR PREFIX GUI(ON|OFF) MAN_PAGES(ON|OFF)
+#   install_test.sh BUILD_DIR PREFIX GUI(1|0) MAN_PAGES(1|0)
 set -uo pipefail
 
 build=$1
@@ -18,7 +19,7 @@ fail() {
   failures=$((failures + 1))
 }
 note() { printf '%s\n' "$*"; }
-is_on() { case "$1" in ON | on | TRUE | true | 1 | YES | yes) return 0 ;; esac; return 1; }
+is_on() { [ "$1" = 1 ]; }  # CMake gives 1 or 0 ($<BOOL:...>)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/teskpick-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT

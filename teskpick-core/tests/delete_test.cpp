@@ -59,11 +59,9 @@ TEST_F(DeleteTest, AnyRowWithAPathTakesItsFile) {
 
 // The shared thumbnail cache keeps no picture of a deleted image.
 TEST_F(DeleteTest, ImageEntryTakesItsThumbnails) {
-  const std::string cache_home = temp_ / "cache";
-  env_.set("XDG_CACHE_HOME", cache_home);
   const std::string other = write_file("other.png", "\x89PNG other");
-  const auto thumbnails = testing_support::write_thumbnails(cache_home, image_);
-  const auto others = testing_support::write_thumbnails(cache_home, other);
+  const auto thumbnails = testing_support::write_thumbnails(cache_home(), image_);
+  const auto others = testing_support::write_thumbnails(cache_home(), other);
 
   ASSERT_TRUE(delete_entry(2).has_value());
   for (const auto& path : thumbnails) EXPECT_FALSE(std::filesystem::exists(path)) << path;

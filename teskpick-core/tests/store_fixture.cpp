@@ -7,7 +7,11 @@
 
 namespace teskpick::testing_store {
 
-StoreTest::StoreTest() { env_.set("XDG_DATA_HOME", temp_ / "data"); }
+// A delete takes the image's thumbnails along: those of a private cache.
+StoreTest::StoreTest() {
+  env_.set("XDG_DATA_HOME", temp_ / "data");
+  env_.set("XDG_CACHE_HOME", cache_home());
+}
 
 Connection StoreTest::connect() const {
   std::filesystem::create_directories(directory());

@@ -17,6 +17,7 @@ class StoreTest : public testing::Test {
  protected:
   StoreTest();
 
+  std::string cache_home() const { return temp_ / "cache"; }
   std::string directory() const { return temp_ / "data/teskpick"; }
   std::string database_path() const { return directory() + "/history.db"; }
 

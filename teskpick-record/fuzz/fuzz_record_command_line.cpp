@@ -1,6 +1,5 @@
 // The recorder's command line, program name first, with the arguments cut from the input
 // at NUL bytes.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,13 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(cli->max_items >= 1);
-  const auto given = [&args](std::string_view option) {
-    return std::ranges::any_of(args, [option](const std::string& arg) {
-      return std::string_view(arg).starts_with(option);
-    });
-  };
   // An option not given keeps its default, and clearing takes no limit.
-  FUZZ_CHECK(given("--max-items") || cli->max_items == 750);
-  FUZZ_CHECK(!cli->clear || (given("--clear") && cli->max_items == 750));
+  FUZZ_CHECK(fuzz_support::any_starts_with(args, "--max-items") || cli->max_items == 750);
+  FUZZ_CHECK(!cli->clear ||
+             (fuzz_support::any_starts_with(args, "--clear") && cli->max_items == 750));
   return 0;
 }

@@ -26,6 +26,11 @@ inline const std::string kPng(
 
 inline const std::string kJpeg = saved_image("jpeg");
 
+// Peak memory allowed to a program handed a hostile image: one that decodes nothing beyond
+// the header stays well below it; one that decodes what the image claims needs gigabytes.
+// AddressSanitizer's own memory counts too.
+inline constexpr long kPeakKib = 64 * 1024;
+
 inline const std::string kBmp = saved_image("bmp");
 
 // Red and blue; the LZW data sends a clear code before every pixel, so every code stays

@@ -22,11 +22,6 @@ using namespace std::string_literals;
 using testing_record::RecorderTest;
 using testing_support::ProcessResult;
 
-// A converter that decodes nothing beyond the header stays well below this; one that
-// decodes what a hostile image claims needs gigabytes. AddressSanitizer's own memory
-// counts too.
-constexpr long kPeakKib = 64 * 1024;
-
 ProcessResult run_converter_program(const std::vector<std::string>& args,
                                     const std::string& input) {
   std::vector<std::string> argv{TESKPICK_RECORD_CONVERT_BINARY};
@@ -79,7 +74,7 @@ TEST(ConverterProgram, RefusesAnImageWithTheRecordersSkipMessage) {
     EXPECT_TRUE(result.exited && result.exit_code == 3) << mime_type << ": " << result.err;
     expect_one_line(result.err, "teskpick-record-convert: " + says);
     EXPECT_EQ(result.out, "") << mime_type;
-    EXPECT_LT(result.peak_rss_kib, kPeakKib) << mime_type << ": KiB at the peak";
+    EXPECT_LT(result.peak_rss_kib, testing_record::kPeakKib) << mime_type << ": KiB at the peak";
   }
 }
 

@@ -20,10 +20,6 @@ namespace {
 using testing_record::RecorderTest;
 using testing_support::ProcessResult;
 
-// A recorder that decodes nothing beyond a row stays well below this; one that decodes
-// what a hostile image claims needs gigabytes. AddressSanitizer's own memory counts too.
-constexpr long kPeakKib = 64 * 1024;
-
 class RecordProgramTest : public RecorderTest {
  protected:
   ProcessResult run_recorder(const std::string& input,
@@ -147,8 +143,6 @@ TEST_F(RecordProgramTest, AFullDiskFailsWithNothingHalfWritten) {
 }
 
 TEST_F(RecordProgramTest, ClearRemovesEveryEntryWithItsFileAndSaysHowMany) {
-  const std::string cache_home = temp_ / "cache";
-  env_.set("XDG_CACHE_HOME", cache_home);
   for (const std::string& content :
        {std::string("one"), testing_record::kPng, std::string("two"), testing_record::kBmp}) {
     ASSERT_EQ(run_recorder(content).exit_code, 0);
@@ -158,7 +152,7 @@ TEST_F(RecordProgramTest, ClearRemovesEveryEntryWithItsFileAndSaysHowMany) {
   std::vector<std::string> thumbnails;
   for (const auto& row : rows()) {
     if (!row.image_path) continue;
-    for (auto& path : testing_support::write_thumbnails(cache_home, *row.image_path)) {
+    for (auto& path : testing_support::write_thumbnails(cache_home(), *row.image_path)) {
       thumbnails.push_back(std::move(path));
     }
   }
@@ -227,7 +221,7 @@ TEST_F(RecordProgramTest, HostileImagesAreSkippedWithOneLineAndLittleMemory) {
     EXPECT_TRUE(result.exited && result.exit_code == 0) << name << ": " << result.err;
     EXPECT_TRUE(result.err.starts_with("teskpick-record: " + says)) << name << ": " << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << name << ", one line: " << result.err;
-    EXPECT_LT(result.peak_rss_kib, kPeakKib) << name << ": KiB at the peak";
+    EXPECT_LT(result.peak_rss_kib, testing_record::kPeakKib) << name << ": KiB at the peak";
   }
   EXPECT_FALSE(std::filesystem::exists(data_home())) << "no row, no file";
 
@@ -243,8 +237,6 @@ TEST_F(RecordProgramTest, HostileImagesAreSkippedWithOneLineAndLittleMemory) {
 
 // Other programs share the thumbnail cache: a picture of a dropped image would outlive it.
 TEST_F(RecordProgramTest, ADroppedImageTakesItsThumbnailsAlong) {
-  const std::string cache_home = temp_ / "cache";
-  env_.set("XDG_CACHE_HOME", cache_home);
   const std::vector<std::string> limit{"--max-items", "2"};
   ASSERT_EQ(run_recorder(testing_support::black_png({2, 2}), "data", limit).exit_code, 0);
   ASSERT_EQ(run_recorder(testing_support::black_png({3, 3}), "data", limit).exit_code, 0);
@@ -252,8 +244,8 @@ TEST_F(RecordProgramTest, ADroppedImageTakesItsThumbnailsAlong) {
   ASSERT_EQ(images.size(), 2u);
   const std::string newer = images[0].image_path.value_or("");
   const std::string older = images[1].image_path.value_or("");
-  const auto older_thumbnails = testing_support::write_thumbnails(cache_home, older);
-  const auto newer_thumbnails = testing_support::write_thumbnails(cache_home, newer);
+  const auto older_thumbnails = testing_support::write_thumbnails(cache_home(), older);
+  const auto newer_thumbnails = testing_support::write_thumbnails(cache_home(), newer);
 
   const auto result = run_recorder("copied after the images", "data", limit);
   EXPECT_TRUE(result.exited && result.exit_code == 0) << result.err;

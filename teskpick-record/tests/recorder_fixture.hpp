@@ -24,9 +24,14 @@ struct StoredRow {
 
 class RecorderTest : public testing::Test {
  protected:
-  RecorderTest() { env_.set("XDG_DATA_HOME", data_home()); }
+  // Dropped and cleared images take their thumbnails along: those of a private cache.
+  RecorderTest() {
+    env_.set("XDG_DATA_HOME", data_home());
+    env_.set("XDG_CACHE_HOME", cache_home());
+  }
 
   std::string data_home() const { return temp_ / "data"; }
+  std::string cache_home() const { return temp_ / "cache"; }
   std::string history_db() const { return data_home() + "/teskpick/history.db"; }
   std::string images() const { return data_home() + "/teskpick/images"; }
 

@@ -11,6 +11,8 @@
 #include "fuzz_support.hpp"
 #include "image_limits.hpp"
 #include "thumbnail_cache.hpp"
+#include "unique_fd.hpp"
+#include "whole_stream.hpp"
 
 namespace {
 
@@ -22,21 +24,16 @@ const teskpick::ThumbnailSource kSource{"/home/user/.local/share/teskpick/images
 // The input as a file, which is how the cache is read.
 class InputFile {
  public:
-  InputFile() : fd_(::memfd_create("thumbnail", 0)) {}
-  ~InputFile() { ::close(fd_); }
   bool hold(const std::uint8_t* data, std::size_t size) {
-    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t wrote = ::write(fd_, data + done, size - done);
-      if (wrote <= 0) return false;
-      done += static_cast<std::size_t>(wrote);
+    if (!fd_ || ::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
+      return false;
     }
-    return true;
+    return teskpick::write_all(fd_.get(), fuzz_support::bytes_of(data, size)).has_value();
   }
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
  private:
-  int fd_;
+  teskpick::UniqueFd fd_{::memfd_create("thumbnail", 0)};
 };
 
 }  // namespace

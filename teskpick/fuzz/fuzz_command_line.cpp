@@ -1,6 +1,5 @@
 // The picker's command line, program name first, with the arguments cut from the input at
 // NUL bytes; then the screenshot request derived from it, as main does.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,13 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(!cli->screenshot || tesk::is_valid_utf8(*cli->screenshot));
   // A size not given keeps its default.
-  const auto given = [&args](std::string_view option) {
-    return std::ranges::any_of(args, [option](const std::string& arg) {
-      return std::string_view(arg).starts_with(option);
-    });
-  };
-  FUZZ_CHECK(given("--width") || cli->width == 1920);
-  FUZZ_CHECK(given("--height") || cli->height == 1080);
+  FUZZ_CHECK(fuzz_support::any_starts_with(args, "--width") || cli->width == 1920);
+  FUZZ_CHECK(fuzz_support::any_starts_with(args, "--height") || cli->height == 1080);
   const auto screenshot = teskpick::screenshot_options(*cli);
   if (!screenshot) {
     FUZZ_CHECK(cli->screenshot && !cli->output);

@@ -13,13 +13,7 @@ namespace teskpick {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_picker::Row;
-
-constexpr long long kNow = 1'900'000'000;
-
-Row png_row(long long age, const std::string& path) {
-  return {kNow - age, "image/png", "NULL", "'" + path + "'"};
-}
+using testing_picker::png_row;
 
 class ImageEntryTest : public testing_picker::PickerTest {
  protected:
@@ -34,8 +28,7 @@ class ImageEntryTest : public testing_picker::PickerTest {
   // Opens the picker, waits until `settled` exists (the thumbnail worker is done with the
   // image) and a moment more, closes it with Escape; the picker's peak memory in KiB.
   long peak_kib_of_one_open(const std::string& settled) const {
-    auto picker = launch();
-    EXPECT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+    auto picker = open_picker();
     EXPECT_TRUE(testing_support::wait_until([&] { return fs::exists(settled); })) << settled;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     compositor_.press("Escape");

@@ -9,6 +9,20 @@
 
 namespace teskpick::testing_picker {
 
+std::string sql_text(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Row text_row(long long age, const std::string& content) {
+  return {kNow - age, "text/plain;charset=utf-8", sql_text(content)};
+}
+
+Row png_row(long long age, const std::string& path) {
+  return {kNow - age, "image/png", "NULL", sql_text(path)};
+}
+
 PickerTest::PickerTest() {
   env_.set("HOME", home_.str())
       .set("XDG_DATA_HOME", home_ / "data")
@@ -88,6 +102,18 @@ std::string PickerTest::diagnostics(const std::string& stderr_text) {
     if (!std::regex_search(line, trace)) kept += line + "\n";
   }
   return kept;
+}
+
+std::unique_ptr<testing_support::Process> PickerTest::open_picker() const {
+  auto picker = launch();
+  EXPECT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+  return picker;
+}
+
+int PickerTest::exit_status(testing_support::Process& picker) {
+  const auto result = picker.wait(std::chrono::seconds(10));
+  EXPECT_TRUE(result.exited) << diagnostics(result.err);
+  return result.exited ? result.exit_code : -1;
 }
 
 }  // namespace teskpick::testing_picker

@@ -20,6 +20,13 @@ struct Row {
   std::string image_path_sql = "NULL";
 };
 
+// Rows for seed(), newest first when their ages grow: each `age` seconds before kNow.
+inline constexpr long long kNow = 1'900'000'000;
+// `text` as an SQL string literal.
+std::string sql_text(const std::string& text);
+Row text_row(long long age, const std::string& content);
+Row png_row(long long age, const std::string& path);
+
 class PickerTest : public testing_support::CompositorTest {
  protected:
   PickerTest();
@@ -34,6 +41,10 @@ class PickerTest : public testing_support::CompositorTest {
   std::unique_ptr<testing_support::Process> launch(const std::vector<std::string>& args = {}) const;
   // Waits until the picker has attached a buffer to its surface: it is on screen.
   static bool wait_for_first_frame(const testing_support::Process& picker);
+  // Starts the picker and waits until it is on screen.
+  std::unique_ptr<testing_support::Process> open_picker() const;
+  // Waits for the picker to end by itself; its status, or -1.
+  static int exit_status(testing_support::Process& picker);
   // What the clipboard holds once it holds `expected`, or what it last held when that
   // does not happen within a few seconds ("(nothing copied)" for an empty clipboard):
   // wl-copy serves the data a moment after the picker hands it over.

@@ -12,6 +12,7 @@
 #include "file_bytes.hpp"
 #include "picker_fixture.hpp"
 #include "screen_image.hpp"
+#include "sqlite_handles.hpp"
 #include "virtual_pointer.hpp"
 
 namespace teskpick {
@@ -19,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_picker::PickerTest;
-using testing_picker::Row;
 using testing_support::Box;
 using testing_support::Rgb;
 using testing_support::ScreenImage;
@@ -28,21 +28,8 @@ constexpr Rgb kBlack{0, 0, 0};             // sway's background around the panel
 constexpr Rgb kAccent{0xea, 0xb6, 0x72};   // built-in accent: the active chip
 constexpr Rgb kOverlay{0xd8, 0xd8, 0xd8};  // built-in overlay: the other chips
 constexpr Rgb kSurface{0x1a, 0x1a, 0x1a};  // built-in surface: the search entry
-constexpr long long kNow = 1'900'000'000;  // newest first: each row older than the last
-
-std::string sql_text(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Row text_row(long long age, const std::string& content) {
-  return {kNow - age, "text/plain;charset=utf-8", sql_text(content)};
-}
-
-Row png_row(long long age, const std::string& path) {
-  return {kNow - age, "image/png", "NULL", sql_text(path)};
-}
+using testing_picker::png_row;
+using testing_picker::text_row;
 
 using testing_support::file_bytes;
 
@@ -100,20 +87,6 @@ class PickerBehaviourTest : public PickerTest {
     const std::string path = home_ / name;
     EXPECT_EQ(compositor_.screenshot(path, region).exit_code, 0);
     return path;
-  }
-
-  // Starts the picker and waits until it is on screen.
-  std::unique_ptr<testing_support::Process> open_picker() const {
-    auto picker = launch();
-    EXPECT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
-    return picker;
-  }
-
-  // Waits for the picker to end by itself; its status, or -1.
-  static int exit_status(testing_support::Process& picker) {
-    const auto result = picker.wait(std::chrono::seconds(10));
-    EXPECT_TRUE(result.exited) << diagnostics(result.err);
-    return result.exited ? result.exit_code : -1;
   }
 };
 
@@ -211,13 +184,14 @@ TEST_F(PickerBehaviourTest, AFailedDeleteKeepsTheRowSelected) {
   seed({text_row(0, "password"), text_row(10, "other")});
   auto picker = open_picker();
 
-  sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open(history_db().c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+  Connection writer(raw);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   compositor_.press("Delete");
   std::this_thread::sleep_for(std::chrono::seconds(7));  // the picker gives up after 5
-  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(writer);
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  writer.reset();
   compositor_.press("Return");
 
   EXPECT_EQ(clipboard_after_copy("password"), "password");

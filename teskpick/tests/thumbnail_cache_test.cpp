@@ -14,6 +14,7 @@
 
 #include "crafted_images.hpp"
 #include "temp_dir.hpp"
+#include "thumbnail_files.hpp"
 
 namespace teskpick {
 namespace {
@@ -85,10 +86,7 @@ class ThumbnailCacheTest : public testing::Test {
 
   std::string uri() const { return "file://" + dir_.str() + "/my%20shot.png"; }
   std::string cache_file(const std::string& folder = "normal") const {
-    char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri().c_str(), -1);
-    const std::string path = cache_home_ + "/thumbnails/" + folder + "/" + md5 + ".png";
-    g_free(md5);
-    return path;
+    return testing_support::thumbnail_file(cache_home_, folder, image_);
   }
   std::string failure_file() const { return cache_file("fail/teskpick"); }
   void write_image(int width, int height) {

@@ -23,10 +23,9 @@ std::array<int, 4> first_pixel(GdkTexture* texture) {
   const int width = gdk_texture_get_width(texture);
   const int height = gdk_texture_get_height(texture);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-  GdkTextureDownloader* downloader = gdk_texture_downloader_new(texture);
-  gdk_texture_downloader_set_format(downloader, GDK_MEMORY_R8G8B8A8);
-  gdk_texture_downloader_download_into(downloader, pixels.data(), width * 4);
-  gdk_texture_downloader_free(downloader);
+  const TextureDownloaderPtr downloader(gdk_texture_downloader_new(texture));
+  gdk_texture_downloader_set_format(downloader.get(), GDK_MEMORY_R8G8B8A8);
+  gdk_texture_downloader_download_into(downloader.get(), pixels.data(), width * 4);
   return {pixels[0], pixels[1], pixels[2], pixels[3]};
 }
 

@@ -36,6 +36,14 @@ inline std::vector<std::string> split_at_nul(std::string_view bytes) {
   }
 }
 
+// Whether any of `args` begins with `prefix`: an option given, in whatever spelling.
+inline bool any_starts_with(const std::vector<std::string>& args, std::string_view prefix) {
+  for (const auto& arg : args) {
+    if (std::string_view(arg).starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 // What comes before the first NUL byte and what after it (empty without one).
 inline std::pair<std::string_view, std::string_view> split_once(std::string_view bytes) {
   const std::size_t end = bytes.find('\0');

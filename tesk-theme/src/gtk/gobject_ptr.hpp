@@ -57,6 +57,12 @@ struct GErrorDeleter {
 // An error a GLib call reported to the caller.
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+struct GBytesDeleter {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+// A reference to immutable bytes that a GLib call handed over.
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+
 namespace detail {
 template <typename Signature>
 struct SignalConnector;

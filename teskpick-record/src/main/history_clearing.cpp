@@ -1,32 +1,19 @@
 #include "history_clearing.hpp"
 
-#include <variant>
-
 #include "history_store.hpp"
 #include "image_removal.hpp"
+#include "store_failure.hpp"
 
 namespace teskpick {
-namespace {
-
-RecordFailure clear_failure(const StoreError& error) {
-  const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
-  return RecordFailure{"cannot clear the history in " + history_dir() + "/history.db: " +
-                       (sqlite ? sqlite->message : std::string("unexpected data in the history"))};
-}
-
-// The one place where a cleared entry's image leaves the disk, with its thumbnails. A
-// file that is already gone, or cannot be removed, does not bring the entry back:
-// nothing names it now.
-void remove_cleared_image(const std::string& path) { (void)remove_image_file(path); }
-
-}  // namespace
 
 std::expected<std::int64_t, RecordFailure> clear_history() {
   auto store = HistoryStore::open();
-  if (!store) return std::unexpected(clear_failure(store.error()));
+  if (!store) return std::unexpected(store_failure("clear the history", store.error()));
   auto cleared = store->clear();
-  if (!cleared) return std::unexpected(clear_failure(cleared.error()));
-  for (const auto& path : cleared->image_paths) remove_cleared_image(path);
+  if (!cleared) return std::unexpected(store_failure("clear the history", cleared.error()));
+  // A file that is already gone, or cannot be removed, does not bring its entry back:
+  // nothing names it now.
+  for (const auto& path : cleared->image_paths) (void)remove_image_file(path);
   return cleared->removed;
 }
 

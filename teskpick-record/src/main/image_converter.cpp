@@ -1,6 +1,5 @@
 #include "image_converter.hpp"
 
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,12 +10,11 @@
 #include <system_error>
 #include <utility>
 
+#include "child_launch.hpp"
 #include "clip_kind.hpp"
 #include "converter_protocol.hpp"
 #include "unique_fd.hpp"
 #include "whole_stream.hpp"
-
-extern char** environ;
 
 namespace teskpick {
 namespace {
@@ -43,28 +41,6 @@ std::expected<std::string, int> read_from_start(int fd) {
   return read_to_end(fd);
 }
 
-std::expected<pid_t, int> spawn(const std::string& converter, std::string_view mime_type,
-                                const UniqueFd& in, const UniqueFd& out, const UniqueFd& err) {
-  posix_spawn_file_actions_t actions;
-  if (const int error = posix_spawn_file_actions_init(&actions); error != 0) {
-    return std::unexpected(error);
-  }
-  int error = 0;
-  for (const auto& [from, to] :
-       {std::pair{in.get(), STDIN_FILENO}, std::pair{out.get(), STDOUT_FILENO},
-        std::pair{err.get(), STDERR_FILENO}}) {
-    if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, from, to);
-  }
-  std::string type(mime_type);
-  std::string program(converter);
-  char* argv[] = {program.data(), type.data(), nullptr};
-  pid_t pid = -1;
-  if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::unexpected(error);
-  return pid;
-}
-
 // Runs the converter to its end. Errors are errno values, of the start above all (a
 // converter that is missing or not executable).
 std::expected<Ended, int> run(const std::string& converter, std::string_view bytes,
@@ -78,7 +54,10 @@ std::expected<Ended, int> run(const std::string& converter, std::string_view byt
   if (auto written = write_all(in->get(), bytes); !written) return std::unexpected(written.error());
   if (::lseek(in->get(), 0, SEEK_SET) != 0) return std::unexpected(errno);
 
-  const auto pid = spawn(converter, mime_type, *in, *out, *err);
+  const auto launch = ChildLaunch::prepare(converter, {std::string(mime_type)},
+                                           {in->get(), out->get(), err->get()});
+  if (!launch) return std::unexpected(launch.error());
+  const auto pid = launch->start();
   if (!pid) return std::unexpected(pid.error());
   Ended ended;
   while (::waitpid(*pid, &ended.wait_status, 0) < 0) {
@@ -102,14 +81,12 @@ std::string_view last_line(std::string_view text) {
 }
 
 // How the converter ended, for a failure: "ended with status 1: cannot write ...".
-std::string how_it_ended(const Ended& ended) {
-  std::string said(last_line(ended.err));
-  if (said.starts_with(kConverterPrefix)) said.erase(0, kConverterPrefix.size());
-  std::string how = WIFSIGNALED(ended.wait_status)
-                        ? "ended by signal " + std::to_string(WTERMSIG(ended.wait_status)) + " (" +
-                              ::strsignal(WTERMSIG(ended.wait_status)) + ")"
-                        : "ended with status " + std::to_string(WEXITSTATUS(ended.wait_status));
-  return said.empty() ? how : how + ": " + said;
+std::string how_it_ended(int wait_status, std::string_view said) {
+  std::string how = WIFSIGNALED(wait_status)
+                        ? "ended by signal " + std::to_string(WTERMSIG(wait_status)) + " (" +
+                              ::strsignal(WTERMSIG(wait_status)) + ")"
+                        : "ended with status " + std::to_string(WEXITSTATUS(wait_status));
+  return said.empty() ? how : how + ": " + std::string(said);
 }
 
 }  // namespace
@@ -139,13 +116,14 @@ std::expected<ConverterVerdict, RecordFailure> run_converter(const std::string& 
     if (image_signature(ended->out) != ClipKind::Png) return failure(converter + " gave no PNG");
     return std::move(ended->out);
   }
-  const std::string_view said = last_line(ended->err);
-  if (status == ConverterStatus::Refused && said.starts_with(kConverterPrefix) &&
-      said.size() > kConverterPrefix.size()) {
-    return ConverterVerdict(
-        std::unexpected(ImageRefused{std::string(said.substr(kConverterPrefix.size()))}));
+  // Its own words come after its prefix; a library's warning has none.
+  std::string_view said = last_line(ended->err);
+  const bool worded = said.starts_with(kConverterPrefix);
+  if (worded) said.remove_prefix(kConverterPrefix.size());
+  if (status == ConverterStatus::Refused && worded && !said.empty()) {
+    return ConverterVerdict(std::unexpected(ImageRefused{std::string(said)}));
   }
-  return failure(converter + " " + how_it_ended(*ended));
+  return failure(converter + " " + how_it_ended(ended->wait_status, said));
 }
 
 }  // namespace teskpick

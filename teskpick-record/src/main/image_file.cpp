@@ -8,28 +8,11 @@
 #include <system_error>
 #include <utility>
 
+#include "unique_fd.hpp"
 #include "whole_stream.hpp"
 
 namespace teskpick {
 namespace {
-
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports: on some file systems the last write
-  // errors (a full disk) only show here. Linux releases the descriptor either way.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_ = -1;
-};
 
 // The temporary file: removed when it goes, unless it was renamed into place.
 class TemporaryFile {
@@ -68,14 +51,18 @@ std::expected<WrittenFile, RecordFailure> write_whole_file(const std::string& di
   }
 
   std::string pattern = directory + "/." + name + ".XXXXXX";
-  ScopedFd fd(::mkstemp(pattern.data()));  // mode 0600
-  if (fd.get() < 0) return std::unexpected(write_failure(path, errno));
+  UniqueFd fd(::mkstemp(pattern.data()));  // mode 0600
+  if (!fd) return std::unexpected(write_failure(path, errno));
   TemporaryFile temporary(pattern);
 
   if (const auto written = write_all(fd.get(), bytes); !written) {
     return std::unexpected(write_failure(path, written.error()));
   }
-  if (::fsync(fd.get()) != 0 || fd.close() != 0) return std::unexpected(write_failure(path, errno));
+  // Close reports what it reports: on some file systems the last write errors (a full
+  // disk) only show here. Linux releases the descriptor either way.
+  if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+    return std::unexpected(write_failure(path, errno));
+  }
   const bool is_new = ::access(path.c_str(), F_OK) != 0;
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
     return std::unexpected(write_failure(path, errno));

@@ -7,7 +7,6 @@
 #include <optional>
 #include <system_error>
 #include <utility>
-#include <variant>
 
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
@@ -16,6 +15,7 @@
 #include "image_file.hpp"
 #include "image_removal.hpp"
 #include "png_check.hpp"
+#include "store_failure.hpp"
 
 namespace teskpick {
 namespace {
@@ -40,12 +40,6 @@ std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, Cl
   if (!converted) return std::unexpected(converted.error());
   if (!*converted) return Verdict{std::nullopt, converted->error().skip_message};
   return Verdict{std::move(**converted), {}};
-}
-
-RecordFailure store_failure(const StoreError& error) {
-  const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
-  return RecordFailure{"cannot record the clipboard in " + history_dir() + "/history.db: " +
-                       (sqlite ? sqlite->message : std::string("unexpected data in the history"))};
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   const std::string_view stored_bytes = converted ? std::string_view(*converted) : bytes;
 
   auto store = HistoryStore::open();
-  if (!store) return std::unexpected(store_failure(store.error()));
+  if (!store) return std::unexpected(store_failure("record the clipboard", store.error()));
 
   // The hash of the bytes as stored, so a converted image is found again both when the
   // same file is copied once more (the conversion gives the same PNG) and when the picker
@@ -94,7 +88,7 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   auto recorded = store->record(entry, settings.now, settings.max_items);
   if (!recorded) {
     if (image && image->is_new) ::unlink(image->path.c_str());
-    return std::unexpected(store_failure(recorded.error()));
+    return std::unexpected(store_failure("record the clipboard", recorded.error()));
   }
   for (const auto& path : recorded->dropped_image_paths) (void)remove_image_file(path);
   return RecordOutcome{RecordOutcome::Recorded, {}};

@@ -11,6 +11,7 @@
 
 #include "child_launch.hpp"
 #include "unique_fd.hpp"
+#include "whole_stream.hpp"
 
 namespace teskpick {
 namespace {
@@ -38,15 +39,6 @@ bool start_wl_copy(const std::vector<std::string>& arguments, int input) {
   return launch && start_detached(*launch);
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 void copy_png(const ClipEntry& entry) {
   if (!entry.image_path) return;
   // A NUL would cut the path short and open some other file.
@@ -66,7 +58,7 @@ void copy_text(const ClipEntry& entry) {
   // Only wl-copy may hold the reading end: should it stop reading, the write then fails
   // instead of waiting forever on a reader that is still us.
   read_end.reset();
-  write_all(write_end.get(), *entry.content);
+  (void)write_all(write_end.get(), *entry.content);
 }
 
 }  // namespace

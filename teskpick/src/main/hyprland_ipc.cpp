@@ -5,12 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 
 #include "unique_fd.hpp"
 #include "utf8.hpp"
+#include "whole_stream.hpp"
 
 namespace teskpick {
 namespace {
@@ -54,19 +54,6 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Everything up to end of file; a failed read, the receive time-out included, loses
-// what came before it.
-std::optional<std::string> read_to_end(int fd) {
-  std::string bytes;
-  std::array<char, 8192> buffer;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) return std::nullopt;
-    if (got == 0) return bytes;
-    bytes.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> hyprland_socket_path() {
@@ -83,7 +70,10 @@ std::optional<std::string> hyprland_request(std::string_view request) {
   if (!socket || !send_all(socket.get(), request)) return std::nullopt;
   // End of file tells the compositor that the request is complete.
   if (::shutdown(socket.get(), SHUT_WR) != 0) return std::nullopt;
-  return read_to_end(socket.get());
+  // A failed read, the receive time-out included, loses what came before it.
+  auto reply = read_to_end(socket.get());
+  if (!reply) return std::nullopt;
+  return std::move(*reply);
 }
 
 std::optional<nlohmann::json> hyprland_json(std::string_view request) {

@@ -12,6 +12,7 @@
 
 #include "base_dirs.hpp"
 #include "lock_content.hpp"
+#include "whole_stream.hpp"
 
 namespace teskpick {
 namespace {
@@ -49,23 +50,13 @@ std::string read_rest(int fd) {
   }
 }
 
-std::expected<void, OsError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return {};
-}
-
 // Leaves only this process's id in the file, on disk.
 std::expected<void, OsError> record_holder(int fd) {
   if (::ftruncate(fd, 0) != 0) return last_error();
   if (::lseek(fd, 0, SEEK_SET) != 0) return last_error();
-  if (auto written = write_all(fd, std::to_string(::getpid())); !written) return written;
+  if (auto written = write_all(fd, std::to_string(::getpid())); !written) {
+    return std::unexpected(OsError{written.error()});
+  }
   if (::fsync(fd) != 0) return last_error();
   return {};
 }

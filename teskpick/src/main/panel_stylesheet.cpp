@@ -33,7 +33,8 @@ std::string panel_stylesheet(const tesk::Palette& palette) {
       ".clip-row:selected {{background-color: {6};color: {7};}}"
       ".clip-text-preview {{font-size: {8}px;}}"
       ".clip-meta {{font-size: {9}px;opacity: 0.6;}}"
-      ".clip-thumbnail {{min-width: 48px;min-height: 48px;max-width: 48px;max-height: 48px;}}"
+      ".clip-thumbnail {{min-width: {17}px;min-height: {17}px;max-width: {17}px;max-height: "
+      "{17}px;}}"
       ".chips-row {{padding: {10}px {4}px;}}"
       ".chip {{background-color: {11};color: {12};border: none;background-image: none;"
       "box-shadow: none;outline: none;border-radius: 999px;padding: {10}px {5}px;"
@@ -52,7 +53,7 @@ std::string panel_stylesheet(const tesk::Palette& palette) {
       kRowPaddingY, kRowPaddingX, tesk::rgba(palette.surface, kSelectedRowAlpha),
       tesk::on_color(palette.surface), kPreviewFontSize, kSmallFontSize, kTightPadding,
       palette.overlay, tesk::on_color(palette.overlay), palette.accent,
-      tesk::on_color(palette.accent), palette.surface, kSearchPaddingX);
+      tesk::on_color(palette.accent), palette.surface, kSearchPaddingX, kThumbnailBox);
 }
 
 std::string current_panel_stylesheet() { return panel_stylesheet(tesk::load_palette()); }

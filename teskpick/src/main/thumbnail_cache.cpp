@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -29,8 +30,8 @@ Size as_claimed(Size claimed) { return claimed; }
 // The size gdk_pixbuf_new_from_file_at_scale gives within a box of the thumbnail size
 // (or the image's own size, if smaller), keeping the aspect ratio.
 Size fit_thumbnail(Size claimed) {
-  const int box_width = claimed.width < kThumbnailSize ? claimed.width : kThumbnailSize;
-  const int box_height = claimed.height < kThumbnailSize ? claimed.height : kThumbnailSize;
+  const int box_width = std::min(claimed.width, kThumbnailSize);
+  const int box_height = std::min(claimed.height, kThumbnailSize);
   Size fitted{box_width, box_height};
   if (static_cast<double>(claimed.height) * box_width >
       static_cast<double>(claimed.width) * box_height) {
@@ -40,7 +41,7 @@ Size fit_thumbnail(Size claimed) {
     fitted.height =
         static_cast<int>(0.5 + static_cast<double>(claimed.height) * box_width / claimed.width);
   }
-  return {fitted.width > 0 ? fitted.width : 1, fitted.height > 0 ? fitted.height : 1};
+  return {std::max(1, fitted.width), std::max(1, fitted.height)};
 }
 
 struct FileCloser {

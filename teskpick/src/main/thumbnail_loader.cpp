@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "base_dirs.hpp"
 #include "thumbnail_cache.hpp"
@@ -41,47 +40,28 @@ void work(gpointer data, gpointer /*pool data*/) {
 }
 
 // One worker: thumbnails come in list order, and at most one full image is decoded at
-// a time, which keeps memory flat when many screenshots lack a cached thumbnail.
+// a time, which keeps memory flat when many screenshots lack a cached thumbnail. The
+// pool starts with no thread and queues what it is given until the window's first frame
+// is drawn (load_thumbnails_after_first_frame): decoding beside the first frame would
+// take a core from it on a busy machine.
 GThreadPool* pool() {
-  static GThreadPool* shared = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
+  static GThreadPool* shared = g_thread_pool_new(work, nullptr, 0, FALSE, nullptr);
   return shared;
 }
 
-// Thumbnails queued before the window's first frame wait here (main thread only):
-// decoding beside the first frame would take a core from it on a busy machine.
-struct Waiting {
-  bool first_frame_drawn = false;
-  std::vector<Job*> jobs;
-};
-
-Waiting& waiting() {
-  static Waiting* state = new Waiting();
-  return *state;
-}
-
-void release_waiting_jobs() {
-  Waiting& state = waiting();
-  state.first_frame_drawn = true;
-  for (Job* job : state.jobs) g_thread_pool_push(pool(), job, nullptr);
-  state.jobs.clear();
-}
+void start_worker() { g_thread_pool_set_max_threads(pool(), 1, nullptr); }
 
 }  // namespace
 
 void load_thumbnail_async(GtkPicture* picture, const std::string& image_path) {
-  auto* job = new Job(picture, image_path);
-  if (waiting().first_frame_drawn) {
-    g_thread_pool_push(pool(), job, nullptr);
-  } else {
-    waiting().jobs.push_back(job);
-  }
+  g_thread_pool_push(pool(), new Job(picture, image_path), nullptr);
 }
 
 void load_thumbnails_after_first_frame(GtkWindow* window) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   GdkFrameClock* clock = surface ? gdk_surface_get_frame_clock(surface) : nullptr;
   if (clock == nullptr) {
-    release_waiting_jobs();
+    start_worker();
     return;
   }
   // The paint of the first frame cycle that finds the surface mapped is the first frame.
@@ -91,7 +71,7 @@ void load_thumbnails_after_first_frame(GtkWindow* window) {
       [handler, surface = tesk::GObjectPtr<GdkSurface>::ref(surface)](GdkFrameClock* source) {
         if (!gdk_surface_get_mapped(surface.get())) return;
         g_signal_handler_disconnect(source, *handler);
-        release_waiting_jobs();
+        start_worker();
       });
 }
 

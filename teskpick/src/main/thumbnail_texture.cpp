@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "panel_stylesheet.hpp"
+
 namespace teskpick {
 namespace {
 
@@ -17,24 +19,21 @@ tesk::GObjectPtr<GdkPixbuf> scaled_to_height(GdkPixbuf* thumbnail, int height) {
 
 }  // namespace
 
-tesk::GObjectPtr<GdkTexture> shown_thumbnail(GdkPixbuf* thumbnail, int height) {
+tesk::GObjectPtr<GdkTexture> shown_thumbnail(GdkPixbuf* thumbnail) {
   if (thumbnail == nullptr) return {};
-  const auto scaled = scaled_to_height(thumbnail, height);
+  const auto scaled = scaled_to_height(thumbnail, kThumbnailBox);
   if (!scaled) return {};
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   const auto decoded =
       tesk::GObjectPtr<GdkTexture>::adopt(gdk_texture_new_for_pixbuf(scaled.get()));
   G_GNUC_END_IGNORE_DEPRECATIONS
-  GdkTextureDownloader* downloader = gdk_texture_downloader_new(decoded.get());
-  gdk_texture_downloader_set_format(downloader, GDK_MEMORY_DEFAULT);
+  const TextureDownloaderPtr downloader(gdk_texture_downloader_new(decoded.get()));
+  gdk_texture_downloader_set_format(downloader.get(), GDK_MEMORY_DEFAULT);
   gsize stride = 0;
-  GBytes* pixels = gdk_texture_downloader_download_bytes(downloader, &stride);
-  gdk_texture_downloader_free(downloader);
-  auto texture = tesk::GObjectPtr<GdkTexture>::adopt(gdk_memory_texture_new(
+  const tesk::GBytesPtr pixels(gdk_texture_downloader_download_bytes(downloader.get(), &stride));
+  return tesk::GObjectPtr<GdkTexture>::adopt(gdk_memory_texture_new(
       gdk_texture_get_width(decoded.get()), gdk_texture_get_height(decoded.get()),
-      GDK_MEMORY_DEFAULT, pixels, stride));
-  g_bytes_unref(pixels);
-  return texture;
+      GDK_MEMORY_DEFAULT, pixels.get(), stride));
 }
 
 }  // namespace teskpick

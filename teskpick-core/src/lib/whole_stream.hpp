@@ -1,6 +1,5 @@
-// Reading a descriptor to its end and writing all of a buffer to one, the way the
-// recorder and its converter move clipboard bytes: through pipes and files of any size,
-// retrying where a signal interrupts.
+// Reading a descriptor to its end and writing all of a buffer to one: through pipes,
+// sockets and files of any size, retrying where a signal interrupts.
 #pragma once
 
 #include <expected>

@@ -1,0 +1,16 @@
+#include "store_failure.hpp"
+
+#include <string>
+#include <variant>
+
+#include "history_store.hpp"
+
+namespace teskpick {
+
+RecordFailure store_failure(std::string_view doing, const StoreError& error) {
+  const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
+  return RecordFailure{"cannot " + std::string(doing) + " in " + history_dir() + "/history.db: " +
+                       (sqlite ? sqlite->message : std::string("unexpected data in the history"))};
+}
+
+}  // namespace teskpick

@@ -1,0 +1,15 @@
+// A history that could not be opened, read or written, in the recorder's words.
+#pragma once
+
+#include <string_view>
+
+#include "record_failure.hpp"
+#include "store_error.hpp"
+
+namespace teskpick {
+
+// "cannot <doing> in <history.db>: <SQLite's message>", for example "cannot clear the
+// history in /home/me/.local/share/teskpick/history.db: database is locked".
+RecordFailure store_failure(std::string_view doing, const StoreError& error);
+
+}  // namespace teskpick

@@ -162,32 +162,50 @@ TEST(IsImage, NeedsTheWholePrefix) {
 struct BadRow {
   const char* name;
   std::string row;
-  std::size_t cause_index;  // which alternative of StoreError::cause
 };
 
 void PrintTo(const BadRow& row, std::ostream* out) { *out << row.name; }
 
 class StoreBadRow : public StoreTest, public testing::WithParamInterface<BadRow> {};
 
-// One bad row among good ones fails the whole listing.
-TEST_P(StoreBadRow, FailsTheWholeListing) {
+// A row that does not fit is left out and the others are listed in order. The limit
+// counts the rows read, the bad one included. The table is one that another program
+// made without our NOT NULL constraints.
+TEST_P(StoreBadRow, IsLeftOutOfTheListing) {
+  exec(
+      "CREATE TABLE history (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER, "
+      "mime_type TEXT, content TEXT, image_path TEXT, content_hash TEXT UNIQUE);");
   seed(insert_row(1, 10) + insert_row(2, 20) + GetParam().row + insert_row(4, 40));
-  auto entries = HistoryStore::open()->recent(200);
-  ASSERT_FALSE(entries.has_value());
-  EXPECT_EQ(entries.error().cause.index(), GetParam().cause_index);
+  const auto ids = [](std::int64_t limit) {
+    auto entries = HistoryStore::open()->recent(limit);
+    EXPECT_TRUE(entries.has_value());
+    std::vector<std::int64_t> listed;
+    for (const auto& entry : entries.value_or(std::vector<ClipEntry>{})) {
+      listed.push_back(entry.id);
+    }
+    return listed;
+  };
+  EXPECT_EQ(ids(200), (std::vector<std::int64_t>{4, 2, 1}));
+  EXPECT_EQ(ids(3), (std::vector<std::int64_t>{4, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreBadRow,
     testing::Values(
-        BadRow{"blob_content", insert_row(3, 30, "text/plain", "x'6869'"), 1},
+        BadRow{"blob_content", insert_row(3, 30, "text/plain", "x'6869'")},
         BadRow{"real_timestamp",
-               "INSERT INTO history VALUES (3, 30.5, 'text/plain', 'x', NULL, 'h3');", 1},
-        BadRow{"blob_hash", "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, x'33');",
-               1},
-        BadRow{"invalid_utf8", insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)"), 2},
-        BadRow{"invalid_utf8_path", insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)"),
-               2}),
+               "INSERT INTO history VALUES (3, 30.5, 'text/plain', 'x', NULL, 'h3');"},
+        BadRow{"text_timestamp",
+               "INSERT INTO history VALUES (3, '30 May', 'text/plain', 'x', NULL, 'h3');"},
+        BadRow{"null_mime_type", "INSERT INTO history VALUES (3, 30, NULL, 'x', NULL, 'h3');"},
+        BadRow{"blob_hash", "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, x'33');"},
+        BadRow{"invalid_utf8_content",
+               insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)")},
+        BadRow{"invalid_utf8_path", insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)")},
+        BadRow{"invalid_utf8_mime_type",
+               "INSERT INTO history VALUES (3, 30, CAST(x'ff' AS TEXT), 'x', NULL, 'h3');"},
+        BadRow{"invalid_utf8_hash",
+               "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, CAST(x'fe' AS TEXT));"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, OpeningAFileThatIsNoDatabaseFails) {

@@ -28,6 +28,7 @@ constexpr Rgb kBlack{0, 0, 0};             // sway's background around the panel
 constexpr Rgb kAccent{0xea, 0xb6, 0x72};   // built-in accent: the active chip
 constexpr Rgb kOverlay{0xd8, 0xd8, 0xd8};  // built-in overlay: the other chips
 constexpr Rgb kSurface{0x1a, 0x1a, 0x1a};  // built-in surface: the search entry
+using testing_picker::kNow;
 using testing_picker::png_row;
 using testing_picker::text_row;
 
@@ -118,6 +119,18 @@ TEST_F(PickerBehaviourTest, ArrowKeysStopAtTheFirstAndLastRow) {
 
   picker = open_picker();
   for (int i = 0; i < 4; ++i) compositor_.press("Down");  // the last one finds no row
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("gamma"), "gamma");
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+// A row that does not fit an entry (here its content is a BLOB, as another program might
+// write it) is left out; the rest of the history is listed around it.
+TEST_F(PickerBehaviourTest, ARowThatDoesNotFitIsLeftOutAndTheRestIsListed) {
+  seed({text_row(0, "alpha"), {kNow - 10, "text/plain", "x'6869'"}, text_row(20, "gamma")});
+
+  auto picker = open_picker();
+  compositor_.press("Down");
   compositor_.press("Return");
   EXPECT_EQ(clipboard_after_copy("gamma"), "gamma");
   EXPECT_EQ(exit_status(*picker), 0);

@@ -166,9 +166,9 @@ std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::recent(std::int6
     const int rc = sqlite3_step(statement->get());
     if (rc == SQLITE_DONE) return entries;
     if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection_.get(), rc));
-    auto entry = read_entry(statement->get());
-    if (!entry) return std::unexpected(entry.error());
-    entries.push_back(std::move(*entry));
+    // A row that does not fit (another program's doing, or a damaged one) is left out
+    // rather than taking every other entry of the history with it.
+    if (auto entry = read_entry(statement->get())) entries.push_back(std::move(*entry));
   }
 }
 

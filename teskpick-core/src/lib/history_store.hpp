@@ -32,8 +32,9 @@ class HistoryStore {
   // file loses its group and other rights; its owner's rights are left alone.
   static std::expected<HistoryStore, StoreError> open();
 
-  // The newest entries, newest first, at most `limit` of them. Any failure, on any row,
-  // fails the whole listing: never a partial list.
+  // The newest entries, newest first, from the newest `limit` rows. A row whose columns
+  // do not fit an entry (a storage class its field does not take, text that is not
+  // UTF-8) is left out; a failure of the statement itself fails the whole listing.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
 
   // Removes the row with this id and then the image file it names, if any, with its

@@ -15,7 +15,7 @@ class ClearTest : public StoreTest {
   std::expected<ClearResult, StoreError> clear() {
     auto store = HistoryStore::open();
     if (!store) return std::unexpected(store.error());
-    return store->clear();
+    return testing_store::clear_and_commit(*store);
   }
 
   // Text, two images, an image row whose path is empty and one whose path is not
@@ -56,7 +56,7 @@ TEST_F(ClearTest, AFailureHalfWayLeavesEveryRow) {
       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   auto store = HistoryStore::open();
   ASSERT_TRUE(store.has_value());
-  auto cleared = store->clear();
+  auto cleared = testing_store::clear_and_commit(*store);
   ASSERT_FALSE(cleared.has_value());
   ASSERT_TRUE(std::holds_alternative<SqliteFailure>(cleared.error().cause));
   EXPECT_EQ(std::get<SqliteFailure>(cleared.error().cause).message, "refused");
@@ -65,9 +65,29 @@ TEST_F(ClearTest, AFailureHalfWayLeavesEveryRow) {
   // The failed clear did not keep its transaction (and the write lock) open: another
   // connection can write, and the same store clears once the trigger is gone.
   exec("DROP TRIGGER refuse");
-  auto retried = store->clear();
+  auto retried = testing_store::clear_and_commit(*store);
   ASSERT_TRUE(retried.has_value());
   EXPECT_EQ(retried->removed, 5);
+}
+
+// Whether a file may go once its rows have: only when no row names it any more.
+TEST_F(ClearTest, NamesImageAnswersForTheExactPathOnly) {
+  seed_mixed();
+  auto store = HistoryStore::open();
+  ASSERT_TRUE(store.has_value());
+  auto transaction = store->begin_write();
+  ASSERT_TRUE(transaction.has_value());
+  // A path is bytes, whatever their encoding; the empty path is a path too.
+  const std::pair<std::string, bool> cases[] = {
+      {"/images/a.png", true},  {"/images/b.png", true},          {"", true},
+      {"/images/a.pn", false},  {"/images/c.png", false},         {"/IMAGES/a.png", false},
+      {"/images/\xff.png", true}, {"/images/\xfe.png", false},
+  };
+  for (const auto& [path, named] : cases) {
+    EXPECT_EQ(store->names_image(*transaction, path), named) << path;
+  }
+  ASSERT_TRUE(store->clear(*transaction).has_value());
+  EXPECT_EQ(store->names_image(*transaction, "/images/a.png"), false) << "its row has gone";
 }
 
 }  // namespace

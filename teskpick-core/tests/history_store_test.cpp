@@ -111,7 +111,7 @@ TEST_F(StoreTest, ReadOnlyHistoryStaysUnwritableForItsOwner) {
     auto store = HistoryStore::open();
     if (!store) ::_exit(5);
     const NewEntry entry{"text/plain", "secret", std::nullopt, "h2"};
-    ::_exit(store->record(entry, 20, 750).has_value() ? 1 : 0);
+    ::_exit(testing_store::record_and_commit(*store, entry, 20, 750).has_value() ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

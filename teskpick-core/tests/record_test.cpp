@@ -39,7 +39,7 @@ class RecordTest : public StoreTest {
                                                  std::int64_t max_items = 750) {
     auto store = HistoryStore::open();
     if (!store) return std::unexpected(store.error());
-    return store->record(entry, now, max_items);
+    return testing_store::record_and_commit(*store, entry, now, max_items);
   }
 
   std::vector<ClipEntry> rows() {
@@ -148,12 +148,12 @@ TEST_F(RecordTest, KeepsExactlyTheNewestRowsWhateverTheIds) {
 TEST_F(RecordTest, AFailureUndoesTheWholeRecord) {
   auto store = HistoryStore::open();
   ASSERT_TRUE(store.has_value());
-  ASSERT_TRUE(store->record(text("a"), 100, 1));
+  ASSERT_TRUE(testing_store::record_and_commit(*store, text("a"), 100, 1));
   // Trimming fails after the new row went in: the row must go with it.
   exec(
       "CREATE TRIGGER refuse BEFORE DELETE ON history "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  auto result = store->record(text("b"), 200, 1);
+  auto result = testing_store::record_and_commit(*store, text("b"), 200, 1);
   ASSERT_FALSE(result.has_value());
   const auto* failure = std::get_if<SqliteFailure>(&result.error().cause);
   ASSERT_NE(failure, nullptr);
@@ -163,7 +163,7 @@ TEST_F(RecordTest, AFailureUndoesTheWholeRecord) {
 
   // A transaction left open would keep the write lock, and this would time out.
   exec("DROP TRIGGER refuse;");
-  ASSERT_TRUE(store->record(text("b"), 200, 1));
+  ASSERT_TRUE(testing_store::record_and_commit(*store, text("b"), 200, 1));
   EXPECT_EQ(count("content = 'b'"), 1);
   EXPECT_EQ(count(), 1);
 }

@@ -52,4 +52,31 @@ std::string StoreTest::write_file(const std::string& name, const std::string& by
   return path;
 }
 
+namespace {
+
+template <typename Step>
+auto committed(HistoryStore& store, Step step) -> decltype(step(std::declval<WriteTransaction&>())) {
+  auto transaction = store.begin_write();
+  if (!transaction) return std::unexpected(transaction.error());
+  auto result = step(*transaction);
+  if (!result) return result;
+  if (auto done = commit(*transaction); !done) return std::unexpected(done.error());
+  return result;
+}
+
+}  // namespace
+
+std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
+                                                          const NewEntry& entry, std::int64_t now,
+                                                          std::int64_t max_items) {
+  return committed(store, [&](WriteTransaction& transaction) {
+    return store.record(transaction, entry, now, max_items);
+  });
+}
+
+std::expected<ClearResult, StoreError> clear_and_commit(HistoryStore& store) {
+  return committed(store,
+                   [&](WriteTransaction& transaction) { return store.clear(transaction); });
+}
+
 }  // namespace teskpick::testing_store

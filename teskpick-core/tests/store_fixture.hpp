@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <expected>
 #include <string>
 
+#include "history_store.hpp"
 #include "scoped_env.hpp"
 #include "sqlite_handles.hpp"
 #include "temp_dir.hpp"
@@ -33,5 +36,11 @@ class StoreTest : public testing::Test {
   testing_support::TempDir temp_;
   testing_support::ScopedEnv env_;
 };
+
+// The recorder's writes as one committed transaction each, the way it makes them.
+std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
+                                                          const NewEntry& entry, std::int64_t now,
+                                                          std::int64_t max_items);
+std::expected<ClearResult, StoreError> clear_and_commit(HistoryStore& store);
 
 }  // namespace teskpick::testing_store

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace teskpick {
 namespace {
 
+namespace fs = std::filesystem;
 using testing_record::RecorderTest;
 using testing_support::ProcessResult;
 
@@ -172,6 +174,95 @@ TEST_F(RecordProgramTest, ClearRemovesEveryEntryWithItsFileAndSaysHowMany) {
     EXPECT_TRUE(image_files().empty());
   }
   for (const auto& path : thumbnails) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+}
+
+// A row may name any path. Clearing and trimming take every row, but only the files of
+// the recorder's own images folder: nothing a row names elsewhere, however it spells
+// the way there, nor that file's thumbnails.
+TEST_F(RecordProgramTest, ClearingAndTrimmingRemoveOnlyTheRecordersOwnFiles) {
+  const fs::path elsewhere = temp_.path() / "elsewhere";
+  struct Removal {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+  };
+  const Removal removals[] = {{"clear", {"--clear"}, std::nullopt},
+                              {"trim", {"--max-items", "1"}, "copied last"}};
+  for (const auto& [name, args, input] : removals) {
+    ASSERT_EQ(run_recorder(testing_record::kPng).exit_code, 0) << name;
+    const std::string own = rows().at(0).image_path.value_or("");
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, fs::path(images()) / "link");
+    const std::vector<std::string> foreign_files{
+        elsewhere / "outside.png", elsewhere / "relative.png",
+        fs::path(data_home()) / "teskpick/dotdot.png", elsewhere / "linked.png"};
+    const std::vector<std::string> foreign_rows{elsewhere / "outside.png", "relative.png",
+                                                images() + "/../dotdot.png",
+                                                images() + "/link/linked.png"};
+    std::vector<std::string> kept_thumbnails;
+    for (std::size_t i = 0; i < foreign_files.size(); ++i) {
+      std::ofstream(foreign_files[i]) << "someone else's";
+      exec("INSERT INTO history (timestamp, mime_type, image_path, content_hash) VALUES (" +
+           std::to_string(i + 1) + ", 'image/png', '" + foreign_rows[i] + "', 'f" +
+           std::to_string(i) + "')");
+      for (auto& path : testing_support::write_thumbnails(cache_home(), foreign_rows[i])) {
+        kept_thumbnails.push_back(std::move(path));
+      }
+    }
+    const auto own_thumbnails = testing_support::write_thumbnails(cache_home(), own);
+
+    // From the folder that holds relative.png, which a relative path would reach.
+    testing_support::SpawnOptions options;
+    options.input = input;
+    options.environment["CLIPBOARD_STATE"] = "data";
+    std::vector<std::string> command{"bash", "-c", "cd \"$0\" && exec \"$@\"", elsewhere,
+                                     TESKPICK_RECORD_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    const auto result = testing_support::run(command, options);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << name << ": " << result.err;
+
+    EXPECT_EQ(rows().size(), input ? 1u : 0u) << name << ": every other row went";
+    EXPECT_FALSE(fs::exists(own)) << name;
+    for (const auto& path : own_thumbnails) EXPECT_FALSE(fs::exists(path)) << name << " " << path;
+    for (const auto& path : foreign_files) EXPECT_TRUE(fs::exists(path)) << name << " " << path;
+    for (const auto& path : kept_thumbnails) EXPECT_TRUE(fs::exists(path)) << name << " " << path;
+
+    fs::remove_all(elsewhere);
+    fs::remove(fs::path(images()) / "link");
+    fs::remove_all(cache_home());
+    ASSERT_EQ(run_clear().exit_code, 0);
+  }
+}
+
+// Two recorders copy the same image while another clears the history and a fourth trims
+// it to one entry. Writing a file and its row, and removing rows and their files, are
+// each one step for the others: whatever the order, every row's file is there.
+TEST_F(RecordProgramTest, RemovingImagesNeverRacesRecordingThem) {
+  const std::string image = testing_support::black_png({7, 5});
+  const auto recorder = [&](const std::string& input, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), TESKPICK_RECORD_BINARY);
+    testing_support::SpawnOptions options;
+    options.input = input;
+    options.environment["CLIPBOARD_STATE"] = "data";
+    return testing_support::Process(args, options);
+  };
+  for (int round = 0; round < 50; ++round) {
+    std::vector<testing_support::Process> runs;
+    runs.push_back(recorder(image));
+    runs.push_back(testing_support::Process(
+        {"bash", "-c", "exec \"$0\" --clear <&- >/dev/null", TESKPICK_RECORD_BINARY}));
+    runs.push_back(recorder(image));
+    runs.push_back(recorder("round " + std::to_string(round), {"--max-items", "1"}));
+    for (auto& run : runs) {
+      const auto result = run.wait();
+      EXPECT_TRUE(result.exited && result.exit_code == 0) << round << ": " << result.err;
+    }
+    for (const auto& row : rows()) {
+      if (row.image_path) {
+        EXPECT_TRUE(fs::exists(*row.image_path)) << "round " << round;
+      }
+    }
+  }
 }
 
 TEST_F(RecordProgramTest, AClearThatCannotHaveTheDatabaseKeepsEveryEntryAndFile) {

@@ -1,5 +1,5 @@
-// Recording a capture: the one write path of the clipboard recorder, in a single
-// transaction.
+// Recording a capture: the one write path of the clipboard recorder, inside the
+// transaction that the recorder holds around it.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -7,7 +7,6 @@
 
 #include "history_store.hpp"
 #include "sqlite_statements.hpp"
-#include "write_transaction.hpp"
 
 namespace teskpick {
 namespace {
@@ -118,13 +117,11 @@ std::expected<std::vector<std::string>, StoreError> drop_beyond(sqlite3* connect
 
 }  // namespace
 
-std::expected<RecordResult, StoreError> HistoryStore::record(const NewEntry& entry,
+std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransaction& transaction,
+                                                             const NewEntry& entry,
                                                              std::int64_t now,
                                                              std::int64_t max_items) {
-  sqlite3* connection = connection_.get();
-  auto transaction = begin_write(connection);
-  if (!transaction) return std::unexpected(transaction.error());
-
+  sqlite3* connection = transaction.get();
   auto newest_other = newest_other_timestamp(connection, entry.content_hash);
   if (!newest_other) return std::unexpected(newest_other.error());
   const std::int64_t timestamp = capture_timestamp(now, *newest_other);
@@ -133,11 +130,33 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const NewEntry& ent
   }
   auto dropped = drop_beyond(connection, max_items);
   if (!dropped) return std::unexpected(dropped.error());
-
-  if (auto committed = commit(*transaction); !committed) {
-    return std::unexpected(committed.error());
-  }
   return RecordResult{timestamp, std::move(*dropped)};
+}
+
+std::expected<WriteTransaction, StoreError> HistoryStore::begin_write() {
+  return teskpick::begin_write(connection_.get());
+}
+
+std::expected<bool, StoreError> HistoryStore::names_image(const WriteTransaction& transaction,
+                                                          const std::string& path) {
+  sqlite3* connection = transaction.get();
+  // Only image rows have a path, so the index holds only them.
+  if (const int rc = sqlite3_exec(connection,
+                                  "CREATE INDEX IF NOT EXISTS history_image_path ON "
+                                  "history(image_path) WHERE image_path IS NOT NULL",
+                                  nullptr, nullptr, nullptr);
+      rc != SQLITE_OK) {
+    return std::unexpected(sqlite_error(connection, rc));
+  }
+  auto statement =
+      prepare(connection, "SELECT EXISTS (SELECT 1 FROM history WHERE image_path = ?1)");
+  if (!statement) return std::unexpected(statement.error());
+  if (auto bound = bind_text(connection, statement->get(), 1, path); !bound) {
+    return std::unexpected(bound.error());
+  }
+  const int rc = sqlite3_step(statement->get());
+  if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+  return sqlite3_column_int(statement->get(), 0) != 0;
 }
 
 }  // namespace teskpick

@@ -12,6 +12,7 @@
 #include "new_entry.hpp"
 #include "sqlite_handles.hpp"
 #include "store_error.hpp"
+#include "write_transaction.hpp"
 
 namespace teskpick {
 
@@ -22,7 +23,8 @@ std::string history_dir_for(const std::optional<std::string>& data_home);
 
 struct ClearResult {
   std::int64_t removed = 0;  // rows
-  // The image paths of the removed rows. Their files are the caller's to remove.
+  // The image paths of the removed rows. Their files are the caller's to remove, inside
+  // the transaction, once no row names them (names_image).
   std::vector<std::string> image_paths;
 };
 
@@ -42,16 +44,28 @@ class HistoryStore {
   // delete never orphans a row. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
-  // The recorder's write, in one transaction that holds the write lock from its start:
-  // a new row, or the row with the same content_hash moved to the top (its timestamp
-  // renewed, its id kept); then every row beyond the newest `max_items` is deleted.
-  // The timestamp is `now` raised above every other row (capture_timestamp). On any
-  // failure nothing of it stays in the database.
-  std::expected<RecordResult, StoreError> record(const NewEntry& entry, std::int64_t now,
+  // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
+  // the write lock until it is committed or rolled back, so that what the caller does to
+  // image files meanwhile (writing a new one, removing dropped ones) is one step with the
+  // rows for every other writer. Rolled back unless committed (commit).
+  std::expected<WriteTransaction, StoreError> begin_write();
+
+  // The recorder's write, inside `transaction`: a new row, or the row with the same
+  // content_hash moved to the top (its timestamp renewed, its id kept); then every row
+  // beyond the newest `max_items` is deleted. The timestamp is `now` raised above every
+  // other row (capture_timestamp). Nothing of it stays unless the transaction commits.
+  std::expected<RecordResult, StoreError> record(const WriteTransaction& transaction,
+                                                 const NewEntry& entry, std::int64_t now,
                                                  std::int64_t max_items);
 
-  // Removes every row, in one transaction: on failure the history stays whole.
-  std::expected<ClearResult, StoreError> clear();
+  // Removes every row, inside `transaction`.
+  std::expected<ClearResult, StoreError> clear(const WriteTransaction& transaction);
+
+  // Whether any row names `path` as its image file. Inside a write transaction, so the
+  // answer holds until it ends. Read through an index of the image paths, made here
+  // when it is missing (a rowid lookup instead of reading every row, texts and all).
+  std::expected<bool, StoreError> names_image(const WriteTransaction& transaction,
+                                              const std::string& path);
 
  private:
   explicit HistoryStore(Connection connection) : connection_(std::move(connection)) {}

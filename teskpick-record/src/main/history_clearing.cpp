@@ -1,7 +1,7 @@
 #include "history_clearing.hpp"
 
 #include "history_store.hpp"
-#include "image_removal.hpp"
+#include "image_folder.hpp"
 #include "store_failure.hpp"
 
 namespace teskpick {
@@ -9,11 +9,18 @@ namespace teskpick {
 std::expected<std::int64_t, RecordFailure> clear_history() {
   auto store = HistoryStore::open();
   if (!store) return std::unexpected(store_failure("clear the history", store.error()));
-  auto cleared = store->clear();
+  auto transaction = store->begin_write();
+  if (!transaction) {
+    return std::unexpected(store_failure("clear the history", transaction.error()));
+  }
+  auto cleared = store->clear(*transaction);
   if (!cleared) return std::unexpected(store_failure("clear the history", cleared.error()));
-  // A file that is already gone, or cannot be removed, does not bring its entry back:
-  // nothing names it now.
-  for (const auto& path : cleared->image_paths) (void)remove_image_file(path);
+  // Under the write lock still, so no recorder writes one of these files again, with its
+  // row, between the rows going and the files.
+  remove_unnamed_images(*store, *transaction, cleared->image_paths);
+  if (auto committed = commit(*transaction); !committed) {
+    return std::unexpected(store_failure("clear the history", committed.error()));
+  }
   return cleared->removed;
 }
 

@@ -1,4 +1,4 @@
-// `teskpick-record --clear`: the whole history goes, entries first, then their files.
+// `teskpick-record --clear`: the whole history goes, entries and the recorder's files.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,10 @@
 
 namespace teskpick {
 
-// Removes every entry in one transaction, then the image file of each, with that file's
-// thumbnails. Returns how many entries went. On failure no entry and no file is
-// touched.
+// Removes every entry and, in the same transaction, the image file of each that is one
+// of the recorder's own (remove_unnamed_images), with that file's thumbnails; a file
+// elsewhere stays. Returns how many entries went. A failure before the commit touches
+// no entry and no file.
 std::expected<std::int64_t, RecordFailure> clear_history();
 
 // The line that reports it, for example "teskpick-record: removed 3 entries\n".

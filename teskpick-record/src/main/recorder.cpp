@@ -13,7 +13,7 @@
 #include "history_store.hpp"
 #include "image_converter.hpp"
 #include "image_file.hpp"
-#include "image_removal.hpp"
+#include "image_folder.hpp"
 #include "png_check.hpp"
 #include "store_failure.hpp"
 
@@ -42,14 +42,28 @@ std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, Cl
   return Verdict{std::move(**converted), {}};
 }
 
-}  // namespace
+// A newly written image file, removed again unless its row is committed. Only a file
+// that was not there before goes: an older one is another row's.
+class UncommittedImage {
+ public:
+  UncommittedImage() = default;
+  explicit UncommittedImage(WrittenFile file) : file_(std::move(file)) {}
+  UncommittedImage(UncommittedImage&& other) noexcept : file_(std::exchange(other.file_, {})) {}
+  UncommittedImage& operator=(UncommittedImage&& other) noexcept {
+    std::swap(file_, other.file_);
+    return *this;
+  }
+  ~UncommittedImage() {
+    if (file_ && file_->is_new) ::unlink(file_->path.c_str());
+  }
 
-std::string images_dir() {
-  std::filesystem::path directory = std::filesystem::path(history_dir()) / "images";
-  std::error_code error;
-  auto absolute = std::filesystem::absolute(directory, error);
-  return (error ? directory : absolute).string();
-}
+  void keep() { file_.reset(); }
+
+ private:
+  std::optional<WrittenFile> file_;
+};
+
+}  // namespace
 
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings) {
@@ -68,13 +82,20 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
 
   auto store = HistoryStore::open();
   if (!store) return std::unexpected(store_failure("record the clipboard", store.error()));
+  // The image file is written, and dropped ones removed, inside the transaction: another
+  // recorder clearing or trimming the history cannot remove the file between its
+  // writing and its row, nor this one remove a file that another has just written anew.
+  auto transaction = store->begin_write();
+  if (!transaction) {
+    return std::unexpected(store_failure("record the clipboard", transaction.error()));
+  }
 
   // The hash of the bytes as stored, so a converted image is found again both when the
   // same file is copied once more (the conversion gives the same PNG) and when the picker
   // has put it back on the clipboard, as that PNG.
   NewEntry entry{std::string(mime_type_of(stored_kind)), std::nullopt, std::nullopt,
                  content_hash(stored_bytes)};
-  std::optional<WrittenFile> image;
+  UncommittedImage image;  // goes before the transaction: its file goes under the lock
   if (stored_kind == ClipKind::Text) {
     entry.content = std::string(bytes);
   } else {
@@ -82,15 +103,16 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
         write_whole_file(images_dir(), image_file_name(entry.content_hash), stored_bytes);
     if (!written) return std::unexpected(written.error());
     entry.image_path = written->path;
-    image = std::move(*written);
+    image = UncommittedImage(std::move(*written));
   }
 
-  auto recorded = store->record(entry, settings.now, settings.max_items);
-  if (!recorded) {
-    if (image && image->is_new) ::unlink(image->path.c_str());
-    return std::unexpected(store_failure("record the clipboard", recorded.error()));
+  auto recorded = store->record(*transaction, entry, settings.now, settings.max_items);
+  if (!recorded) return std::unexpected(store_failure("record the clipboard", recorded.error()));
+  remove_unnamed_images(*store, *transaction, recorded->dropped_image_paths);
+  if (auto committed = commit(*transaction); !committed) {
+    return std::unexpected(store_failure("record the clipboard", committed.error()));
   }
-  for (const auto& path : recorded->dropped_image_paths) (void)remove_image_file(path);
+  image.keep();
   return RecordOutcome{RecordOutcome::Recorded, {}};
 }
 

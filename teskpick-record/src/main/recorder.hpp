@@ -26,10 +26,6 @@ struct RecordOutcome {
   std::string skip_reason;
 };
 
-// The folder of image files: "images" in the history directory, made absolute, since
-// the picker uses a row's image_path exactly as stored.
-std::string images_dir();
-
 // Classifies the bytes and records them: text as a row of its own, an image as a file
 // named by its hash plus a row naming it. Images are stored as PNG, the one image type
 // the picker can put back: a PNG exactly as copied, other formats converted by the
@@ -37,8 +33,9 @@ std::string images_dir();
 // the bytes as stored (the text, the PNG file), and a content already recorded moves to
 // the top instead of adding a row: a converted image whether it is copied again as it
 // was or comes back from the picker as its PNG.
-// Rows beyond `max_items` are deleted with the insert, their image files (with their
-// thumbnails: remove_image_file) once the rows are surely gone. Empty, blank and
+// Rows beyond `max_items` are deleted with the insert, and with them, in the same
+// transaction, the image files of the recorder's own that no row names any more
+// (remove_unnamed_images). Empty, blank and
 // unrecognised bytes are skipped without touching the disk, and so are images beyond
 // the image limits or that do not decode completely (a PNG is read through with
 // check_png), with a skip_reason. A converter that gives no verdict is a failure, as a

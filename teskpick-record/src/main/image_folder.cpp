@@ -1,0 +1,56 @@
+#include "image_folder.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "image_removal.hpp"
+
+namespace teskpick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder with every link, "." and ".." resolved; none when it does not exist.
+std::optional<fs::path> resolved_folder(const fs::path& folder) {
+  std::error_code error;
+  auto resolved = fs::canonical(folder, error);
+  if (error) return std::nullopt;
+  return resolved;
+}
+
+}  // namespace
+
+std::string images_dir() {
+  fs::path directory = fs::path(history_dir()) / "images";
+  std::error_code error;
+  auto absolute = fs::absolute(directory, error);
+  return (error ? directory : absolute).string();
+}
+
+bool is_own_image(const std::string& path, const std::string& folder) {
+  // A NUL would cut the path short wherever it is handed to the system.
+  if (path.find('\0') != std::string::npos) return false;
+  const fs::path file(path);
+  if (!file.is_absolute()) return false;
+  const fs::path name = file.filename();
+  if (name.empty() || name == "." || name == "..") return false;
+  const auto parent = resolved_folder(file.parent_path());
+  const auto own = resolved_folder(folder);
+  return parent && own && *parent == *own;
+}
+
+void remove_unnamed_images(HistoryStore& store, const WriteTransaction& transaction,
+                           const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  const std::string folder = images_dir();
+  for (const auto& path : paths) {
+    if (!is_own_image(path, folder)) continue;
+    const auto named = store.names_image(transaction, path);
+    if (!named || *named) continue;
+    // A file that is already gone, or cannot be removed, does not bring its entry back:
+    // nothing names it now.
+    (void)remove_image_file(path);
+  }
+}
+
+}  // namespace teskpick

@@ -79,8 +79,8 @@ TEST_F(ClearTest, NamesImageAnswersForTheExactPathOnly) {
   ASSERT_TRUE(transaction.has_value());
   // A path is bytes, whatever their encoding; the empty path is a path too.
   const std::pair<std::string, bool> cases[] = {
-      {"/images/a.png", true},  {"/images/b.png", true},          {"", true},
-      {"/images/a.pn", false},  {"/images/c.png", false},         {"/IMAGES/a.png", false},
+      {"/images/a.png", true},    {"/images/b.png", true},     {"", true},
+      {"/images/a.pn", false},    {"/images/c.png", false},    {"/IMAGES/a.png", false},
       {"/images/\xff.png", true}, {"/images/\xfe.png", false},
   };
   for (const auto& [path, named] : cases) {

@@ -199,13 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                "INSERT INTO history VALUES (3, '30 May', 'text/plain', 'x', NULL, 'h3');"},
         BadRow{"null_mime_type", "INSERT INTO history VALUES (3, 30, NULL, 'x', NULL, 'h3');"},
         BadRow{"blob_hash", "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, x'33');"},
-        BadRow{"invalid_utf8_content",
-               insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)")},
-        BadRow{"invalid_utf8_path", insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)")},
+        BadRow{"invalid_utf8_content", insert_row(3, 30, "text/plain", "CAST(x'61ff62' AS TEXT)")},
+        BadRow{"invalid_utf8_path",
+               insert_row(3, 30, "image/png", "NULL", "CAST(x'c0af' AS TEXT)")},
         BadRow{"invalid_utf8_mime_type",
                "INSERT INTO history VALUES (3, 30, CAST(x'ff' AS TEXT), 'x', NULL, 'h3');"},
-        BadRow{"invalid_utf8_hash",
-               "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, CAST(x'fe' AS TEXT));"}),
+        BadRow{
+            "invalid_utf8_hash",
+            "INSERT INTO history VALUES (3, 30, 'text/plain', 'x', NULL, CAST(x'fe' AS TEXT));"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, OpeningAFileThatIsNoDatabaseFails) {

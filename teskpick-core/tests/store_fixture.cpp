@@ -55,7 +55,8 @@ std::string StoreTest::write_file(const std::string& name, const std::string& by
 namespace {
 
 template <typename Step>
-auto committed(HistoryStore& store, Step step) -> decltype(step(std::declval<WriteTransaction&>())) {
+auto committed(HistoryStore& store, Step step)
+    -> decltype(step(std::declval<WriteTransaction&>())) {
   auto transaction = store.begin_write();
   if (!transaction) return std::unexpected(transaction.error());
   auto result = step(*transaction);
@@ -75,8 +76,7 @@ std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
 }
 
 std::expected<ClearResult, StoreError> clear_and_commit(HistoryStore& store) {
-  return committed(store,
-                   [&](WriteTransaction& transaction) { return store.clear(transaction); });
+  return committed(store, [&](WriteTransaction& transaction) { return store.clear(transaction); });
 }
 
 }  // namespace teskpick::testing_store

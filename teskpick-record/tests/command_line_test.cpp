@@ -16,18 +16,26 @@ std::expected<RecordCli, CommandLineExit> parse(std::vector<std::string> args) {
   return parse_record_command_line(args);
 }
 
-TEST(RecordCommandLine, ReadsTheItemLimit) {
-  const std::pair<std::vector<std::string>, std::int64_t> cases[] = {
-      {{}, 750},
-      {{"--max-items", "5"}, 5},
-      {{"--max-items=1"}, 1},
-      {{"--max-items", "010"}, 10},
-      {{"--max-items", "9223372036854775807"}, 9223372036854775807},
+TEST(RecordCommandLine, ReadsTheLimits) {
+  struct Case {
+    std::vector<std::string> args;
+    std::int64_t max_items;
+    std::int64_t max_text_bytes;
   };
-  for (const auto& [args, want] : cases) {
+  const Case cases[] = {
+      {{}, 750, 5242880},
+      {{"--max-items", "5"}, 5, 5242880},
+      {{"--max-items=1"}, 1, 5242880},
+      {{"--max-items", "010"}, 10, 5242880},
+      {{"--max-items", "9223372036854775807"}, 9223372036854775807, 5242880},
+      {{"--max-text-bytes", "1"}, 750, 1},
+      {{"--max-text-bytes=1048576", "--max-items", "3"}, 3, 1048576},
+  };
+  for (const auto& [args, max_items, max_text_bytes] : cases) {
     auto cli = parse(args);
     ASSERT_TRUE(cli.has_value()) << cli.error().text;
-    EXPECT_EQ(cli->max_items, want);
+    EXPECT_EQ(cli->max_items, max_items);
+    EXPECT_EQ(cli->max_text_bytes, max_text_bytes);
   }
 }
 
@@ -41,6 +49,10 @@ TEST(RecordCommandLine, RefusesWhatIsNotALimit) {
       {"--max-items", ""},
       {"--max-items", "9223372036854775808"},
       {"--max-items"},
+      {"--max-text-bytes", "0"},
+      {"--max-text-bytes", "5M"},
+      {"--max-text-bytes", "-5"},
+      {"--max-text-bytes"},
       {"--unknown"},
       {"stray"},
   };
@@ -63,7 +75,8 @@ TEST(RecordCommandLine, ClearStandsAlone) {
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--clear", "--max-items", "5"},
-        std::vector<std::string>{"--max-items=5", "--clear"}}) {
+        std::vector<std::string>{"--max-items=5", "--clear"},
+        std::vector<std::string>{"--clear", "--max-text-bytes", "5"}}) {
     auto refused = parse(args);
     ASSERT_FALSE(refused.has_value()) << args.front();
     EXPECT_EQ(refused.error().status, 2);
@@ -72,7 +85,7 @@ TEST(RecordCommandLine, ClearStandsAlone) {
   }
 }
 
-TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOption) {
+TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   auto cli = parse({"--help"});
   ASSERT_FALSE(cli.has_value());
   EXPECT_EQ(cli.error().status, 0);
@@ -81,6 +94,8 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOption) {
   EXPECT_NE(cli.error().text.find("--max-items"), std::string::npos);
   EXPECT_NE(cli.error().text.find("750"), std::string::npos) << cli.error().text;
   EXPECT_NE(cli.error().text.find("--clear"), std::string::npos);
+  EXPECT_NE(cli.error().text.find("--max-text-bytes"), std::string::npos);
+  EXPECT_NE(cli.error().text.find("5242880"), std::string::npos) << cli.error().text;
 }
 
 TEST(ClipboardState, OnlyDataIsRecorded) {

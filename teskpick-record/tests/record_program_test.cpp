@@ -91,6 +91,47 @@ TEST_F(RecordProgramTest, RecordsDataAndLeavesOtherStatesAlone) {
   EXPECT_EQ(stored[1].content, "from an older wl-paste");
 }
 
+// What is not kept for good reason is said on one line; the run still succeeds.
+TEST_F(RecordProgramTest, SkippedTextSaysWhyOnOneLine) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    std::string says;  // empty: recorded
+  };
+  const Case cases[] = {
+      {"latin-1",
+       "caf\xe9",
+       {},
+       "skipped 4 bytes that are neither valid UTF-8 text nor a PNG, JPEG, GIF, WebP or BMP "
+       "image"},
+      {"beyond the default limit",
+       std::string(5242881, 'a'),
+       {},
+       "skipped a text of 5242881 bytes: more than 5242880 (--max-text-bytes)"},
+      {"beyond a chosen limit",
+       "12345",
+       {"--max-text-bytes", "4"},
+       "skipped a text of 5 bytes: more than 4 (--max-text-bytes)"},
+      {"at the default limit", std::string(5242880, 'b'), {}, ""},
+      {"at a chosen limit", "1234", {"--max-text-bytes=4"}, ""},
+  };
+  const auto stored = [&] { return fs::exists(history_db()) ? rows().size() : 0; };
+  std::size_t recorded = 0;
+  for (const auto& [name, input, args, says] : cases) {
+    const auto result = run_recorder(input, "data", args);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << name << ": " << result.err;
+    EXPECT_EQ(result.err, says.empty() ? "" : "teskpick-record: " + says + "\n") << name;
+    if (says.empty()) ++recorded;
+    EXPECT_EQ(stored(), recorded) << name;
+  }
+
+  const auto refused = run_recorder("text", "data", {"--max-text-bytes", "0"});
+  expect_one_failure_line(refused, "--max-text-bytes");
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(stored(), recorded);
+}
+
 TEST_F(RecordProgramTest, TheItemLimitComesFromTheCommandLine) {
   for (const char* text : {"one", "two", "three"}) {
     auto result = run_recorder(text, std::string("data"), {"--max-items", "2"});

@@ -111,8 +111,27 @@ INSTANTIATE_TEST_SUITE_P(
         Capture{"gif_of_20000x20000", testing_support::gif_claiming(20000, 20000), Lands::Refused},
         Capture{"empty", "", Lands::Skipped},
         Capture{"white_space_only", " \t\n\u3000\u00a0", Lands::Skipped},
-        Capture{"invalid_bytes", "\xff\x00\xfe binary"s, Lands::Skipped}),
+        Capture{"invalid_bytes", "\xff\x00\xfe binary"s, Lands::Refused},
+        Capture{"latin1_text", "caf\xe9", Lands::Refused}),
     [](const testing::TestParamInfo<Capture>& info) { return std::string(info.param.name); });
+
+// Beyond its limit a text is skipped, with its size; at the limit it is kept.
+TEST_F(RecorderTest, TextBeyondItsLimitIsSkippedWithItsSize) {
+  const RecordSettings settings{kNow, 750, kConverter, 10};
+  auto beyond = record_clipboard("eleven byte", settings);
+  ASSERT_TRUE(beyond.has_value()) << beyond.error().message;
+  EXPECT_EQ(beyond->kind, RecordOutcome::Skipped);
+  EXPECT_EQ(beyond->skip_reason, "skipped a text of 11 bytes: more than 10 (--max-text-bytes)");
+  EXPECT_FALSE(std::filesystem::exists(data_home()));
+
+  // Images have limits of their own.
+  for (const std::string& kept : {"ten bytes!"s, testing_record::kPng}) {
+    auto recorded = record_clipboard(kept, settings);
+    ASSERT_TRUE(recorded.has_value()) << recorded.error().message;
+    EXPECT_EQ(recorded->kind, RecordOutcome::Recorded) << recorded->skip_reason;
+  }
+  EXPECT_EQ(rows().size(), 2u);
+}
 
 TEST_F(RecorderTest, ARecordedContentMovesToTheTopInsteadOfAddingARow) {
   ASSERT_TRUE(record_clipboard("first", {100, 750, kConverter}));

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   if (!bytes) return fail(bytes.error());
   if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
   auto recorded = teskpick::record_clipboard(
-      *bytes, {seconds_since_epoch(), cli->max_items, teskpick::converter_path()});
+      *bytes,
+      {seconds_since_epoch(), cli->max_items, teskpick::converter_path(), cli->max_text_bytes});
   if (!recorded) return fail(recorded.error());
   if (!recorded->skip_reason.empty()) {
     std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());

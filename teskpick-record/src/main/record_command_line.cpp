@@ -13,6 +13,7 @@ constexpr char kDescription[] =
     "with each new clipboard content on standard input:\n"
     "  wl-paste --watch teskpick-record\n";
 constexpr char kMaxItemsHelp[] = "Keep at most N entries, dropping the oldest";
+constexpr char kMaxTextBytesHelp[] = "Skip a text larger than N bytes";
 constexpr char kClearHelp[] =
     "Remove every entry of the history and its image files, print how many, and exit";
 
@@ -43,6 +44,10 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
                         ->type_name("N")
                         ->transform(positive_decimal())
                         ->capture_default_str();
+  auto* max_text_bytes = app.add_option("--max-text-bytes", cli.max_text_bytes, kMaxTextBytesHelp)
+                             ->type_name("N")
+                             ->transform(positive_decimal())
+                             ->capture_default_str();
   auto* clear = app.add_flag("--clear", cli.clear, kClearHelp);
 
   std::vector<const char*> argv;
@@ -51,8 +56,10 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here: CLI11's own excludes() would write itself into the help.
-    if (clear->count() > 0 && max_items->count() > 0) {
-      throw CLI::ExcludesError(clear->get_name(), max_items->get_name());
+    for (const CLI::Option* recording : {max_items, max_text_bytes}) {
+      if (clear->count() > 0 && recording->count() > 0) {
+        throw CLI::ExcludesError(clear->get_name(), recording->get_name());
+      }
     }
   } catch (const CLI::CallForHelp&) {
     std::string help = app.help();

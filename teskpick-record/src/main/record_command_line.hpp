@@ -1,4 +1,5 @@
-// The recorder's command line: `--max-items N`, `--clear` and `--help`. Nothing here prints or
+// The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--clear` and
+// `--help`. Nothing here prints or
 // exits; main writes an early exit's text to its stream and ends with its status.
 #pragma once
 
@@ -9,9 +10,14 @@
 
 namespace teskpick {
 
+// Beyond this a text is not kept: the picker lowers every entry's text afresh on every
+// keystroke, so a few such entries slow typing down and cost hundreds of megabytes.
+inline constexpr std::int64_t kDefaultMaxTextBytes = 5 * 1024 * 1024;
+
 struct RecordCli {
-  std::int64_t max_items = 750;  // at least 1
-  bool clear = false;            // empty the history instead of recording
+  std::int64_t max_items = 750;                        // at least 1
+  std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // at least 1
+  bool clear = false;                                  // empty the history instead of recording
 };
 
 struct CommandLineExit {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <format>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "image_folder.hpp"
 #include "png_check.hpp"
 #include "store_failure.hpp"
+#include "utf8.hpp"
 
 namespace teskpick {
 namespace {
@@ -29,7 +31,14 @@ struct Verdict {
 
 std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, ClipKind kind,
                                                       const RecordSettings& settings) {
-  if (kind == ClipKind::Text) return Verdict{};
+  if (kind == ClipKind::Text) {
+    if (std::cmp_greater(bytes.size(), settings.max_text_bytes)) {
+      return Verdict{std::nullopt, std::format("skipped a text of {} bytes: more than {} "
+                                               "(--max-text-bytes)",
+                                               bytes.size(), settings.max_text_bytes)};
+    }
+    return Verdict{};
+  }
   if (kind == ClipKind::Png) {
     const auto checked =
         check_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
@@ -40,6 +49,16 @@ std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, Cl
   if (!converted) return std::unexpected(converted.error());
   if (!*converted) return Verdict{std::nullopt, converted->error().skip_message};
   return Verdict{std::move(**converted), {}};
+}
+
+// Why bytes that are neither text nor an image are not kept; nothing to say of empty or
+// blank text, which is no loss.
+std::string unrecorded_reason(std::string_view bytes) {
+  if (tesk::is_valid_utf8(bytes)) return {};
+  return std::format(
+      "skipped {} bytes that are neither valid UTF-8 text nor a PNG, JPEG, GIF, WebP or BMP "
+      "image",
+      bytes.size());
 }
 
 // A newly written image file, removed again unless its row is committed. Only a file
@@ -68,7 +87,7 @@ class UncommittedImage {
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings) {
   const auto kind = classify_clip(bytes);
-  if (!kind) return RecordOutcome{RecordOutcome::Skipped, {}};
+  if (!kind) return RecordOutcome{RecordOutcome::Skipped, unrecorded_reason(bytes)};
   // Checked and converted before anything touches the disk, so an image that cannot be
   // used is skipped like any other content, with a word on why.
   auto verdict = checked_capture(bytes, *kind, settings);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "record_command_line.hpp"
 #include "record_failure.hpp"
 
 namespace teskpick {
@@ -16,6 +17,7 @@ struct RecordSettings {
   std::int64_t max_items = 750;
   // The image converter that JPEG, GIF, WebP and BMP go through (converter_path).
   std::string converter;
+  std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // a larger text is skipped
 };
 
 struct RecordOutcome {
@@ -35,11 +37,12 @@ struct RecordOutcome {
 // was or comes back from the picker as its PNG.
 // Rows beyond `max_items` are deleted with the insert, and with them, in the same
 // transaction, the image files of the recorder's own that no row names any more
-// (remove_unnamed_images). Empty, blank and
-// unrecognised bytes are skipped without touching the disk, and so are images beyond
-// the image limits or that do not decode completely (a PNG is read through with
-// check_png), with a skip_reason. A converter that gives no verdict is a failure, as a
-// history that cannot be written is. A failure leaves no new row and no new file behind.
+// (remove_unnamed_images). Empty and blank text is skipped without touching the disk
+// or a word; text beyond `max_text_bytes`, bytes that are neither UTF-8 text nor a known
+// image, and images beyond the image limits or that do not decode completely (a PNG is
+// read through with check_png) are skipped the same way, with a skip_reason. A converter that gives
+// no verdict is a failure, as a history that cannot be written is. A failure leaves no new row and
+// no new file behind.
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings);
 

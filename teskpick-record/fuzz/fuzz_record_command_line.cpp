@@ -19,10 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(exit.text.size() > 1 && exit.text.ends_with('\n'));
     return 0;
   }
-  FUZZ_CHECK(cli->max_items >= 1);
+  FUZZ_CHECK(cli->max_items >= 1 && cli->max_text_bytes >= 1);
   // An option not given keeps its default, and clearing takes no limit.
   FUZZ_CHECK(fuzz_support::any_starts_with(args, "--max-items") || cli->max_items == 750);
+  FUZZ_CHECK(fuzz_support::any_starts_with(args, "--max-text-bytes") ||
+             cli->max_text_bytes == teskpick::kDefaultMaxTextBytes);
   FUZZ_CHECK(!cli->clear ||
-             (fuzz_support::any_starts_with(args, "--clear") && cli->max_items == 750));
+             (fuzz_support::any_starts_with(args, "--clear") && cli->max_items == 750 &&
+              cli->max_text_bytes == teskpick::kDefaultMaxTextBytes));
   return 0;
 }

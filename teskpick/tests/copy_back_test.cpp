@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "descriptors.hpp"
+#include "fifo.hpp"
 #include "file_bytes.hpp"
 #include "process.hpp"
 #include "scoped_env.hpp"
@@ -58,6 +60,7 @@ struct Invocation {
   std::string input;
   std::map<int, std::string> descriptors;  // number -> link target
   unsigned long long ignored_signals = 0;
+  unsigned long input_flags = 0;  // the file status flags of standard input
 };
 
 // Puts a fake wl-copy first on PATH. Each run records its arguments, its open descriptors
@@ -97,7 +100,8 @@ class CopyToClipboard : public testing::Test {
                    "mkdir \"$rec\"\n"
                    "for arg in \"$@\"; do printf '%s\\0' \"$arg\"; done > \"$rec/argv\"\n"
                    "find /proc/$$/fd -mindepth 1 -printf '%f %l\\n' > \"$rec/fds\"\n"
-                   "sed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$rec/sigign\"\n" +
+                   "sed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$rec/sigign\"\n"
+                   "sed -n 's/^flags:\\t//p' /proc/$$/fdinfo/0 > \"$rec/flags0\"\n" +
                    input_step + "mv \"$rec\" '" + done().string() + "'/\n");
     fs::permissions(fake(), fs::perms::owner_all);
   }
@@ -121,6 +125,7 @@ class CopyToClipboard : public testing::Test {
         run.descriptors[std::stoi(line.substr(0, space))] = line.substr(space + 1);
       }
       run.ignored_signals = std::stoull(read_file(folder.path() / "sigign"), nullptr, 16);
+      run.input_flags = std::stoul(read_file(folder.path() / "flags0"), nullptr, 8);
       runs.push_back(std::move(run));
     }
     return runs;
@@ -184,6 +189,7 @@ TEST_F(CopyToClipboard, PngIsStreamedFromItsFileUnread) {
   EXPECT_EQ(runs[0].argv, (std::vector<std::string>{"--type", "image/png"}));
   // The file itself is the input, so every byte reaches wl-copy from the start.
   EXPECT_EQ(runs[0].descriptors.at(0), path.string());
+  EXPECT_EQ(runs[0].input_flags & O_NONBLOCK, 0u) << "reads wait, as on any file wl-copy opens";
   EXPECT_TRUE(runs[0].input == png);
   expect_only_streams(runs[0]);
 }
@@ -201,6 +207,29 @@ TEST_F(CopyToClipboard, EntriesWithNothingToCopyStartNothing) {
   for (const auto& entry : nothing_to_copy) copy_to_clipboard(entry);
   // A last copy that does start: by the time it is recorded, any wrongly started run from
   // the entries above would have been recorded too.
+  copy_to_clipboard(entry("text/plain", "last"));
+
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].input, "last");
+}
+
+// A FIFO, a folder or a device where the image should be is no image to copy: each
+// counts as a missing file. A FIFO with no writer would otherwise stop the picker in
+// its open for good, and one with a writer waiting would have its data sent on.
+TEST_F(CopyToClipboard, PngPathThatIsNoRegularFileStartsNothing) {
+  const std::string fifo = dir_.path() / "fifo.png";
+  ASSERT_TRUE(testing_support::make_fifo(fifo));
+  const testing_support::OpenWatch fifo_watch(fifo);
+  ASSERT_TRUE(fifo_watch.watching());
+  const auto folder = dir_.path() / "folder.png";
+  fs::create_directory(folder);
+  for (const std::string& path : {fifo, folder.string(), std::string("/dev/null")}) {
+    EXPECT_TRUE(testing_support::returns_within(std::chrono::seconds(5), {fifo}, [&] {
+      copy_to_clipboard(entry("image/png", std::nullopt, path));
+    })) << path;
+  }
+  EXPECT_FALSE(fifo_watch.opened());
   copy_to_clipboard(entry("text/plain", "last"));
 
   const auto runs = invocations(1);

@@ -1,11 +1,13 @@
-// Image entries in the real picker: what a hostile image costs it, and what a deleted
-// image leaves behind in the thumbnail cache that other programs share.
+// Image entries in the real picker: what a hostile image costs it, what a deleted image
+// leaves behind in the thumbnail cache that other programs share, and FIFOs where files
+// should be.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "crafted_images.hpp"
+#include "fifo.hpp"
 #include "picker_fixture.hpp"
 #include "thumbnail_files.hpp"
 
@@ -88,6 +90,31 @@ TEST_F(ImageEntryTest, DeleteTakesTheImagesThumbnailsAlong) {
   for (const auto& path : more) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::exists(other));
   EXPECT_TRUE(fs::exists(other_thumbnail));
+}
+
+// A FIFO named by a row, or lying in the cache where an earlier row's thumbnail belongs,
+// is no image. Thumbnails come one at a time in list order, so waiting on either FIFO
+// would leave every later row without its picture; Return on the FIFO row copies nothing
+// and closes the picker, as for a missing image.
+TEST_F(ImageEntryTest, FifosNeitherStopTheThumbnailsNorTheCopy) {
+  const std::string fifo_image = home_ / "fifo.png";
+  ASSERT_TRUE(testing_support::make_fifo(fifo_image));
+  const std::string earlier = write_file("earlier.png", testing_support::black_png({64, 48}));
+  const std::string cache_fifo = testing_support::thumbnail_file(cache_home(), "normal", earlier);
+  fs::create_directories(fs::path(cache_fifo).parent_path());
+  ASSERT_TRUE(testing_support::make_fifo(cache_fifo));
+  const std::string shot = write_file("shot.png", testing_support::black_png({32, 32}));
+  seed({png_row(0, fifo_image), png_row(10, earlier), png_row(20, shot)});
+
+  auto picker = launch();
+  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+  const std::string shot_thumbnail = testing_support::thumbnail_file(cache_home(), "normal", shot);
+  EXPECT_TRUE(testing_support::wait_until([&] { return fs::exists(shot_thumbnail); }))
+      << "the worker went past both FIFOs to the last row";
+  EXPECT_TRUE(fs::is_regular_file(cache_fifo)) << "the fresh thumbnail took the FIFO's place";
+
+  compositor_.press("Return");  // on the FIFO row, the newest, selected at the start
+  EXPECT_EQ(exit_status(*picker), 0);
 }
 
 }  // namespace

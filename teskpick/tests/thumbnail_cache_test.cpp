@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "crafted_images.hpp"
+#include "fifo.hpp"
 #include "temp_dir.hpp"
 #include "thumbnail_files.hpp"
 
@@ -183,8 +185,66 @@ TEST_F(ThumbnailCacheTest, MissingImageGivesNoneAndWritesNothing) {
   EXPECT_FALSE(fs::exists(cache_home_ + "/thumbnails")) << "nothing is known of no file";
 }
 
-// The failure record as the standard has it: an image with the source's URI and
-// modification time, in the program's own folder below "fail".
+// A FIFO, a folder or a device where the image should be is no image: nothing to show,
+// nothing to remember, as for a missing file. A FIFO must not hold the thumbnail worker
+// until a writer comes, which may be never.
+TEST_F(ThumbnailCacheTest, ImagePathThatIsNoRegularFileCountsAsMissing) {
+  const std::string fifo = dir_ / "fifo.png";
+  ASSERT_TRUE(testing_support::make_fifo(fifo));
+  const testing_support::OpenWatch fifo_watch(fifo);
+  ASSERT_TRUE(fifo_watch.watching());
+  const std::string folder = dir_ / "folder.png";
+  fs::create_directory(folder);
+  for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+    for (const auto& cache_home : {std::optional(cache_home_), std::optional<std::string>()}) {
+      SCOPED_TRACE(path + (cache_home ? " with a cache" : " without a cache"));
+      tesk::GObjectPtr<GdkPixbuf> thumbnail;
+      EXPECT_TRUE(testing_support::returns_within(
+          std::chrono::seconds(5), {fifo}, [&] { thumbnail = thumbnail_for(path, cache_home); }));
+      EXPECT_FALSE(thumbnail);
+    }
+  }
+  EXPECT_FALSE(fifo_watch.opened()) << "it is not even opened";
+  EXPECT_FALSE(fs::exists(cache_home_ + "/thumbnails")) << "no failure is recorded either";
+}
+
+// Another program, or a mistake, may leave a FIFO where a cache entry belongs. It is no
+// entry and is never opened, so nothing waits for a writer on it: a fresh thumbnail is
+// renamed into place over it, and one in the failure folder is left alone while the
+// image decodes.
+TEST_F(ThumbnailCacheTest, FifoInTheCacheCountsAsNoEntry) {
+  struct Case {
+    const char* folder;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"normal", true}, Case{"fail/teskpick", false}}) {
+    SCOPED_TRACE(c.folder);
+    fs::remove_all(cache_home_);
+    write_image(1920, 1080);
+    const std::string fifo = cache_file(c.folder);
+    fs::create_directories(fs::path(fifo).parent_path());
+    ASSERT_TRUE(testing_support::make_fifo(fifo));
+    const testing_support::OpenWatch fifo_watch(fifo);
+    ASSERT_TRUE(fifo_watch.watching());
+
+    tesk::GObjectPtr<GdkPixbuf> thumbnail;
+    EXPECT_TRUE(testing_support::returns_within(
+        std::chrono::seconds(5), {fifo}, [&] { thumbnail = thumbnail_for(image_, cache_home_); }));
+    EXPECT_FALSE(fifo_watch.opened());
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+    // Checked before reading it: reading a FIFO here would hang the test itself.
+    ASSERT_TRUE(fs::is_regular_file(cache_file()));
+    auto stored =
+        tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(option(stored.get(), "tEXt::Thumb::MTime"), std::to_string(mtime_));
+    EXPECT_EQ(fs::is_fifo(fifo), !c.replaced);
+  }
+}
+
+// The failure record as the standard has it// The failure record as the standard has it: an image
+// with the source's URI and modification time, in the program's own folder below "fail".
 void expect_failure_record(const std::string& path, const std::string& uri, long long mtime) {
   auto record = tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
   ASSERT_TRUE(record) << path;
@@ -250,6 +310,26 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(testing_support::kPngSignature) + "not a picture at all\n"},
         BadImage{"text", "not an image at all"}),
     [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// An image that does not decode is recorded over a FIFO in the failure record's place,
+// the same way a fresh thumbnail replaces one.
+TEST_F(ThumbnailCacheTest, FailureIsRecordedOverAFifo) {
+  std::ofstream(image_, std::ios::binary) << "not an image at all";
+  set_mtime(image_, mtime_);
+  fs::create_directories(fs::path(failure_file()).parent_path());
+  ASSERT_TRUE(testing_support::make_fifo(failure_file()));
+  const testing_support::OpenWatch fifo_watch(failure_file());
+  ASSERT_TRUE(fifo_watch.watching());
+
+  tesk::GObjectPtr<GdkPixbuf> thumbnail;
+  EXPECT_TRUE(testing_support::returns_within(std::chrono::seconds(5), {failure_file()}, [&] {
+    thumbnail = thumbnail_for(image_, cache_home_);
+  }));
+  EXPECT_FALSE(fifo_watch.opened());
+  EXPECT_FALSE(thumbnail);
+  ASSERT_TRUE(fs::is_regular_file(failure_file()));
+  expect_failure_record(failure_file(), uri(), mtime_);
+}
 
 // The cache is shared: what another program left there is read within the limits too.
 TEST_F(ThumbnailCacheTest, AHugeCachedEntryIsNotDecodedEither) {

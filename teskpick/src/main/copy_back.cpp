@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_launch.hpp"
+#include "regular_file.hpp"
 #include "unique_fd.hpp"
 #include "whole_stream.hpp"
 
@@ -41,11 +42,11 @@ bool start_wl_copy(const std::vector<std::string>& arguments, int input) {
 
 void copy_png(const ClipEntry& entry) {
   if (!entry.image_path) return;
-  // A NUL would cut the path short and open some other file.
-  if (entry.image_path->find('\0') != std::string::npos) return;
-  const UniqueFd image(::open(entry.image_path->c_str(), O_RDONLY | O_CLOEXEC));
+  // Anything but a regular file counts as missing: a FIFO would keep the picker waiting
+  // for a writer, and a device or a folder is no image.
+  const auto image = open_regular_file(*entry.image_path);
   if (!image) return;
-  start_wl_copy({"--type", "image/png"}, image.get());
+  start_wl_copy({"--type", "image/png"}, image->get());
 }
 
 void copy_text(const ClipEntry& entry) {

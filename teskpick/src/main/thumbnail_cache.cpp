@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 
 #include "image_limits.hpp"
+#include "regular_file.hpp"
 #include "thumbnail_paths.hpp"
 
 namespace teskpick {
@@ -44,16 +44,30 @@ Size fit_thumbnail(Size claimed) {
   return {std::max(1, fitted.width), std::max(1, fitted.height)};
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// Feeds the loader the whole file and closes it; whether everything was read and
+// decoded. A failed write has closed the loader already.
+bool decode_whole(GdkPixbufLoader* loader, int fd) {
+  std::array<guchar, 65536> buffer;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+      return got == 0 && closed;
+    }
+    if (!gdk_pixbuf_loader_write(loader, buffer.data(), static_cast<gsize>(got), nullptr)) {
+      return false;
+    }
+  }
+}
 
 // Decodes the file at `path` at the size `rule` picks, once the loader has read the
 // size the file claims and before it allocates any pixel; a size beyond the image
 // limits stops the loader there (a size of zero makes every loader stop). Null when it
-// is refused or does not decode completely.
+// is refused or does not decode completely. Only a regular file is read: a FIFO in the
+// image's or the cache's place would hold the one thumbnail worker until a writer came.
 tesk::GObjectPtr<GdkPixbuf> load_within_limits(const std::string& path, SizeRule rule) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+  const auto file = open_regular_file(path);
   if (!file) return {};
   bool refused = false;  // outlives the loader, whose handler writes to it
   const auto loader = tesk::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
@@ -64,18 +78,7 @@ tesk::GObjectPtr<GdkPixbuf> load_within_limits(const std::string& path, SizeRule
         refused = size.width == 0;
         gdk_pixbuf_loader_set_size(self, size.width, size.height);
       });
-
-  std::array<guchar, 65536> buffer;
-  bool written = true;
-  while (written) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (got == 0) break;
-    // A failed write has closed the loader already.
-    written = gdk_pixbuf_loader_write(loader.get(), buffer.data(), got, nullptr);
-  }
-  const bool whole =
-      written && !std::ferror(file.get()) && gdk_pixbuf_loader_close(loader.get(), nullptr);
-  if (!whole || refused) return {};
+  if (!decode_whole(loader.get(), file->get()) || refused) return {};
   return tesk::GObjectPtr<GdkPixbuf>::ref(gdk_pixbuf_loader_get_pixbuf(loader.get()));
 }
 

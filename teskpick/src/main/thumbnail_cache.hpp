@@ -27,7 +27,8 @@ struct ThumbnailSource {
 std::optional<ThumbnailSource> thumbnail_source(const std::string& image_path);
 
 // A cached entry (thumbnail or failure record) that still matches the image, or null.
-// Like every image here it is read within the image limits.
+// Like every image here it is read within the image limits, and only from a regular
+// file: anything else at the entry's path is no entry.
 tesk::GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
                                                   const ThumbnailSource& source);
 
@@ -47,7 +48,9 @@ void store_failure(const std::string& failure_path, const ThumbnailSource& sourc
 
 // The whole lookup: cached when valid; null when a valid failure record says the image
 // did not decode; else decoded and stored, or its failure recorded. Runs off the main
-// thread. Null when the image cannot be read. Without a cache directory it only decodes.
+// thread. Null when the image cannot be read; a path that names no regular file (a FIFO,
+// a device, a folder) is a missing image, of which no failure is recorded. Without a
+// cache directory it only decodes.
 tesk::GObjectPtr<GdkPixbuf> thumbnail_for(const std::string& image_path,
                                           const std::optional<std::string>& cache_home);
 

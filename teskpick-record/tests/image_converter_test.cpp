@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "file_bytes.hpp"
 #include "image_bytes.hpp"
 #include "image_converter.hpp"
+#include "png_check.hpp"
 #include "process.hpp"
 #include "recorder_fixture.hpp"
 #include "temp_dir.hpp"
@@ -38,6 +41,24 @@ void write_script(const std::filesystem::path& path, const std::string& script) 
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// A shell command that writes `bytes` as they are, NULs and all.
+std::string printf_bytes(std::string_view bytes) {
+  std::string command = "printf '";
+  for (const char c : bytes) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned char>(c));
+    command += escaped;
+  }
+  return command + "'";
+}
+
+// libspng's words for why `bytes` is no PNG to keep.
+std::string png_fault(std::string_view bytes) {
+  const auto checked =
+      check_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return checked ? "(it reads through)" : checked.error().detail;
 }
 
 // The pid a stand-in converter wrote to `path` (`echo $$ > path`), once it has.
@@ -192,13 +213,25 @@ TEST_F(RecorderWithConverterTest, AConverterWithoutAVerdictFailsTheRunAndRecords
   };
   const std::string converter = converter_.string();
   const std::string cannot = "teskpick-record: cannot convert the image/gif to PNG: ";
+  const std::string no_valid_png = cannot + converter + " gave no valid PNG: ";
+  const std::string signature(testing_support::kPngSignature);
+  const std::string gif_text = "GIF89a, a GIF and no PNG at all";
+  const std::string garbage = signature + "not a picture at all, no header, no chunk";
+  const std::string cut_png = testing_record::kPng.substr(0, 40);
   const Case cases[] = {
       {"missing", std::nullopt, 1, cannot + converter + ": No such file or directory\n"},
       {"failing",
        "echo 'teskpick-record-convert: cannot write standard output: No space left' >&2; exit 1", 1,
        cannot + converter + " ended with status 1: cannot write standard output: No space left\n"},
       {"killed", "kill -KILL $$", 1, cannot + converter + " ended by signal 9 (Killed)\n"},
-      {"writing no PNG", "echo 'GIF89a'", 1, cannot + converter + " gave no PNG\n"},
+      {"writing no PNG", "echo '" + gif_text + "'", 1,
+       no_valid_png + png_fault(gif_text + "\n") + "\n"},
+      {"writing the bare signature", printf_bytes(signature), 1,
+       no_valid_png + png_fault(signature) + "\n"},
+      {"writing garbage behind the signature", printf_bytes(garbage), 1,
+       no_valid_png + png_fault(garbage) + "\n"},
+      {"writing a PNG cut short", printf_bytes(cut_png), 1,
+       no_valid_png + png_fault(cut_png) + "\n"},
       {"refusing without a word", "echo 'GdkPixbuf-WARNING: something' >&2; exit 3", 1,
        cannot + converter + " ended with status 3: GdkPixbuf-WARNING: something\n"},
       {"refusing with its word after a library's",

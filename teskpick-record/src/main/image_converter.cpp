@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <format>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "bounded_run.hpp"
-#include "clip_kind.hpp"
 #include "converter_protocol.hpp"
+#include "image_limits.hpp"
+#include "png_check.hpp"
 
 namespace teskpick {
 namespace {
@@ -37,6 +40,24 @@ std::string how_it_ended(int wait_status, std::string_view said) {
 // "20 s", or "0.3 s" for the short limits of tests.
 std::string seconds(std::chrono::milliseconds time) {
   return std::format("{} s", std::chrono::duration<double>(time).count());
+}
+
+// What is wrong with a PNG the converter wrote: libspng's words, or its size.
+std::string png_fault(const ImageRejection& rejection) {
+  if (rejection.reason == ImageRejection::Reason::TooLarge) {
+    return std::format("it is {}x{} pixels, more than {} pixels or {} on a side",
+                       rejection.claimed.width, rejection.claimed.height, kMaxImagePixels,
+                       kMaxImageSide);
+  }
+  return rejection.detail;
+}
+
+// The converter's PNG, once it reads through like a copied one.
+std::expected<std::string, std::string> checked_png(std::string png) {
+  const auto checked =
+      check_png(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  if (!checked) return std::unexpected(png_fault(checked.error()));
+  return png;
 }
 
 }  // namespace
@@ -74,8 +95,9 @@ std::expected<ConverterVerdict, RecordFailure> run_converter(const std::string& 
   const auto status = static_cast<ConverterStatus>(
       WIFEXITED(ran->wait_status) ? WEXITSTATUS(ran->wait_status) : -1);
   if (status == ConverterStatus::Converted) {
-    if (image_signature(ran->out) != ClipKind::Png) return failure(converter + " gave no PNG");
-    return std::move(ran->out);
+    auto png = checked_png(std::move(ran->out));
+    if (!png) return failure(converter + " gave no valid PNG: " + png.error());
+    return std::move(*png);
   }
   // Its own words come after its prefix; a library's warning has none.
   std::string_view said = last_line(ran->err);

@@ -50,9 +50,9 @@ using ConverterVerdict = std::expected<std::string, ImageRefused>;
 // outlives the recorder, and it holds none of the recorder's descriptors. A PNG beyond
 // the output limit refuses the image. A failure when it gives no verdict: it is missing or
 // cannot be started, it is still running at the time limit (it is killed), it ends by a
-// signal or with a status other than Converted and Refused, or its output is not a PNG.
-// The failure's message names the converter and ends with the last words it wrote on
-// standard error.
+// signal or with a status other than Converted and Refused, or its output is no PNG that
+// reads through (check_png). The failure's message names the converter and ends with the
+// last words it wrote on standard error.
 std::expected<ConverterVerdict, RecordFailure> run_converter(const std::string& converter,
                                                              std::string_view bytes,
                                                              std::string_view mime_type,

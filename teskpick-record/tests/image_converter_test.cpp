@@ -136,6 +136,11 @@ TEST(ConverterProgram, RefusesAnImageWithTheRecordersSkipMessage) {
        "skipped an image/jpeg that does not decode completely: "},
       {"image/x-teskpick-unknown", testing_record::kPng,
        "skipped an image/x-teskpick-unknown that does not decode completely: "},
+      // 42 bytes, which gdk-pixbuf alone makes 10000x10000 blank pixels of.
+      {"image/gif", testing_support::gif_with_frame(10000, 10000, {0, 0, 10000, 10000, 0}),
+       "skipped an image/gif that does not decode completely: it holds no pixel data\n"},
+      {"image/jpeg", testing_record::noisy_jpeg(800).substr(0, 2000),
+       "skipped an image/jpeg that does not decode completely: its rows end early\n"},
   };
   for (const auto& [mime_type, bytes, says] : cases) {
     const auto result = run_converter_program({mime_type}, bytes);

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 namespace {
@@ -54,6 +57,95 @@ std::string black_scanlines(const PngShape& shape) {
                             count(shape.height, kStartY[pass], kStepY[pass]));
   }
   return scanlines;
+}
+
+// The screen descriptor with a global colour table of 2^`colour_bits` entries.
+std::string gif_screen(std::uint16_t width, std::uint16_t height, int colour_bits) {
+  std::string gif = "GIF89a";
+  append_little_endian(gif, width, 2);
+  append_little_endian(gif, height, 2);
+  gif += static_cast<char>(0x80 | (colour_bits - 1));
+  gif += "\x00\x00"sv;  // background colour, aspect ratio
+  for (int entry = 0; entry < 1 << colour_bits; ++entry) {
+    for (const int factor : {37, 91, 13}) gif += static_cast<char>(entry * factor);
+  }
+  return gif;
+}
+
+// The image descriptor of `frame` and its codes in sub-blocks of up to 255 bytes.
+std::string gif_image(const GifFrame& frame, int minimum_code_size, std::string_view codes) {
+  std::string image = ",";
+  for (const std::uint16_t value : {frame.left, frame.top, frame.width, frame.height}) {
+    append_little_endian(image, value, 2);
+  }
+  image += '\0';  // no local colour table, not interlaced
+  image += static_cast<char>(minimum_code_size);
+  for (std::size_t at = 0; at < codes.size(); at += 255) {
+    const std::string_view block = codes.substr(at, 255);
+    image += static_cast<char>(block.size());
+    image += block;
+  }
+  image += '\0';
+  return image;
+}
+
+// Codes of varying width, lowest bit first, as GIF packs them.
+class CodeWriter {
+ public:
+  void put(std::uint32_t code, int size) {
+    bits_ |= code << count_;
+    count_ += size;
+    for (; count_ >= 8; count_ -= 8, bits_ >>= 8) bytes_ += static_cast<char>(bits_ & 0xff);
+  }
+  std::string finish() {
+    if (count_ > 0) bytes_ += static_cast<char>(bits_ & 0xff);
+    return bytes_;
+  }
+
+ private:
+  std::string bytes_;
+  std::uint32_t bits_ = 0;
+  int count_ = 0;
+};
+
+// An LZW encoder's codes for `pixels`. The code size grows once the table's next code
+// needs another bit; a full table of 4096 is cleared.
+std::string lzw_codes(const std::vector<std::uint8_t>& pixels, int minimum_code_size) {
+  const std::uint32_t clear = 1u << minimum_code_size;
+  std::map<std::pair<std::uint32_t, std::uint8_t>, std::uint32_t> table;
+  std::uint32_t next = 0;
+  int size = 0;
+  const auto restart = [&] {
+    table.clear();
+    next = clear + 2;
+    size = minimum_code_size + 1;
+  };
+  CodeWriter out;
+  restart();
+  out.put(clear, size);
+  std::optional<std::uint32_t> prefix;
+  for (const std::uint8_t pixel : pixels) {
+    if (!prefix) {
+      prefix = pixel;
+      continue;
+    }
+    if (const auto known = table.find({*prefix, pixel}); known != table.end()) {
+      prefix = known->second;
+      continue;
+    }
+    out.put(*prefix, size);
+    if (next < 4096) {
+      table[{*prefix, pixel}] = next++;
+      if (next > 1u << size && size < 12) ++size;
+    } else {
+      out.put(clear, size);
+      restart();
+    }
+    prefix = pixel;
+  }
+  if (prefix) out.put(*prefix, size);
+  out.put(clear + 1, size);
+  return out.finish();
 }
 
 }  // namespace
@@ -123,6 +215,42 @@ std::string gif_claiming(std::uint16_t width, std::uint16_t height) {
   gif += '\0';
   // Minimum code size 2: clear code, one black pixel, end of information.
   gif += "\x02\x02\x44\x01\x00"sv;
+  gif += ';';
+  return gif;
+}
+
+std::string gif_with_frame(std::uint16_t screen_width, std::uint16_t screen_height,
+                           const GifFrame& frame) {
+  constexpr std::uint32_t kClear = 4;
+  constexpr std::uint32_t kEnd = 5;
+  CodeWriter codes;
+  for (std::size_t pixel = 0; pixel < frame.pixels; ++pixel) {
+    codes.put(kClear, 3);
+    codes.put(pixel / 3 % 2, 3);  // stripes three pixels wide
+  }
+  if (frame.pixels == 0) codes.put(kClear, 3);
+  codes.put(kEnd, 3);
+  std::string gif = gif_screen(screen_width, screen_height, 1);
+  gif += "!\xf9\x04\x00\x00\x00\x00\x00"sv;  // graphic control: no delay, no transparency
+  gif += gif_image(frame, 2, codes.finish());
+  gif += ';';
+  return gif;
+}
+
+std::string gif_without_frame(std::uint16_t width, std::uint16_t height) {
+  return gif_screen(width, height, 1) + ";";
+}
+
+std::string gif_compressed(std::uint16_t width, std::uint16_t height) {
+  // The top half in one colour, the rest in a pseudo-random pattern that fills the table.
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height);
+  std::uint32_t state = 12345;
+  for (std::size_t at = pixels.size() / 2; at < pixels.size(); ++at) {
+    state = state * 1103515245 + 12345;
+    pixels[at] = static_cast<std::uint8_t>(state >> 16 & 3);
+  }
+  std::string gif = gif_screen(width, height, 2);
+  gif += gif_image({0, 0, width, height, pixels.size()}, 2, lzw_codes(pixels, 2));
   gif += ';';
   return gif;
 }

@@ -43,6 +43,31 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height);
 // pixel.
 std::string gif_claiming(std::uint16_t width, std::uint16_t height);
 
+// Where a GIF's one frame lies on its screen, and how many of its pixels its codes
+// stand for before they end.
+struct GifFrame {
+  std::uint16_t left = 0;
+  std::uint16_t top = 0;
+  std::uint16_t width = 1;
+  std::uint16_t height = 1;
+  std::size_t pixels = 1;
+};
+
+// A GIF of `screen_width` x `screen_height` in black and white whose one frame, after a
+// graphic control extension, is `frame`. Every code is three bits: a clear code before
+// each pixel keeps the table from growing. Without pixels the codes are a clear code and
+// the end code, and the file 42 bytes.
+std::string gif_with_frame(std::uint16_t screen_width, std::uint16_t screen_height,
+                           const GifFrame& frame);
+
+// A GIF whose screen claims `width` x `height` and which ends with no frame at all.
+std::string gif_without_frame(std::uint16_t width, std::uint16_t height);
+
+// A whole GIF of `width` x `height` in four colours, its codes made as GIF encoders make
+// them: a table that grows the codes from 3 bits to 12, is cleared when full and started
+// again, and runs of one colour, which use a code in the very step that makes it.
+std::string gif_compressed(std::uint16_t width, std::uint16_t height);
+
 // A 24-bit BMP of `width` x `height` (a negative height: rows from the top down) whose
 // pixel data stops after `pixel_bytes`; whole with 4-byte aligned rows of 3 bytes a pixel.
 std::string bmp_claiming(std::int32_t width, std::int32_t height, std::size_t pixel_bytes);

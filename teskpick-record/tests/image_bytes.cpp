@@ -2,20 +2,43 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
+
 #include "gobject_ptr.hpp"
 
 namespace teskpick::testing_record {
+namespace {
+
+std::string saved(GdkPixbuf* pixbuf, const char* format) {
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr)) return {};
+  const tesk::GFreePtr<gchar> owned(buffer);
+  return std::string(buffer, size);
+}
+
+}  // namespace
+
 std::string saved_image(const char* format) {
   const auto pixbuf = tesk::GObjectPtr<GdkPixbuf>::adopt(
       gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kWidth, kHeight));
   gdk_pixbuf_fill(pixbuf.get(), 0xff00ffff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, format, nullptr, nullptr)) {
-    return {};
+  return saved(pixbuf.get(), format);
+}
+
+std::string noisy_jpeg(int side) {
+  const auto pixbuf =
+      tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side));
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  std::uint32_t state = 1;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side * 3; ++x) {
+      state = state * 1103515245 + 12345;
+      pixels[y * stride + x] = static_cast<guchar>(state >> 16);
+    }
   }
-  const tesk::GFreePtr<gchar> owned(buffer);
-  return std::string(buffer, size);
+  return saved(pixbuf.get(), "jpeg");
 }
 
 std::optional<PixelSize> decoded_size(std::string_view bytes) {

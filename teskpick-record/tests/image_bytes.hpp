@@ -26,6 +26,10 @@ inline const std::string kPng(
 
 inline const std::string kJpeg = saved_image("jpeg");
 
+// A `side` x `side` JPEG of noise, saved by gdk-pixbuf: every row of 16 pixels takes
+// thousands of bytes, so that any cut leaves rows without their data.
+std::string noisy_jpeg(int side);
+
 // Peak memory allowed to a program handed a hostile image: one that decodes nothing beyond
 // the header stays well below it; one that decodes what the image claims needs gigabytes.
 // AddressSanitizer's own memory counts too.

@@ -22,22 +22,29 @@ TEST(ConvertToPng, GivesAPngOfTheSameImage) {
   struct Case {
     const char* mime_type;
     std::string bytes;
+    PixelSize size{kWidth, kHeight};
   };
   const Case cases[] = {
       {"image/jpeg", testing_record::kJpeg},
       {"image/gif", testing_record::kGif},
       {"image/bmp", testing_record::kBmp},
       {"image/webp", testing_record::kWebp},
+      // Rows in their hundreds, each reported as it is decoded.
+      {"image/jpeg", testing_record::noisy_jpeg(800), {800, 800}},
+      // Codes that grow to 12 bits, a table cleared when full, runs of one colour.
+      {"image/gif", testing_support::gif_compressed(300, 200), {300, 200}},
+      // The rest of the screen is the background: the frame is whole.
+      {"image/gif", testing_support::gif_with_frame(40, 30, {10, 10, 5, 5, 25}), {40, 30}},
   };
-  for (const auto& [mime_type, bytes] : cases) {
+  for (const auto& [mime_type, bytes, size] : cases) {
     const auto png = convert_to_png(bytes, mime_type);
     if (!testing_record::pixbuf_reads(mime_type)) {
       EXPECT_FALSE(png.has_value()) << mime_type << " without a loader is not kept";
       continue;
     }
-    ASSERT_TRUE(png.has_value()) << mime_type;
+    ASSERT_TRUE(png.has_value()) << mime_type << " " << size.width << ": " << png.error().detail;
     EXPECT_EQ(image_signature(*png), ClipKind::Png) << mime_type;
-    EXPECT_EQ(decoded_size(*png), (PixelSize{kWidth, kHeight})) << mime_type;
+    EXPECT_EQ(decoded_size(*png), size) << mime_type;
   }
 }
 
@@ -46,10 +53,28 @@ TEST(ConvertToPng, KeepsNothingOfWhatDoesNotDecodeWhole) {
     const char* name;
     std::string bytes;
     const char* mime_type;
+    const char* says = nullptr;  // the detail, where it is the converter's own
   };
   const std::string& jpeg = testing_record::kJpeg;
   const std::string& gif = testing_record::kGif;
+  const std::string noisy_jpeg = testing_record::noisy_jpeg(800);
+  const char* no_pixels = "it holds no pixel data";
+  const char* rows_end = "its rows end early";
   const Case cases[] = {
+      // Closing the loader makes up the rows the data does not reach, in grey.
+      {"JPEG cut after 2000 bytes", noisy_jpeg.substr(0, 2000), "image/jpeg", rows_end},
+      {"JPEG cut halfway through its rows", noisy_jpeg.substr(0, noisy_jpeg.size() / 2),
+       "image/jpeg", rows_end},
+      // The loader reports the frame's whole area whatever its codes hold.
+      {"GIF of 10000x10000 without pixels",
+       testing_support::gif_with_frame(10000, 10000, {0, 0, 10000, 10000, 0}), "image/gif",
+       no_pixels},
+      {"GIF of 100x100 with one pixel", testing_support::gif_claiming(100, 100), "image/gif",
+       rows_end},
+      {"GIF whose codes end halfway", testing_support::gif_with_frame(40, 30, {0, 0, 40, 30, 600}),
+       "image/gif", rows_end},
+      {"GIF of 10000x10000 without a frame", testing_support::gif_without_frame(10000, 10000),
+       "image/gif", no_pixels},
       {"JPEG cut off in its tables", jpeg.substr(0, jpeg.size() / 2), "image/jpeg"},
       {"JPEG signature and then junk", "\xff\xd8\xff"s + std::string(64, 'x'), "image/jpeg"},
       // The loader has drawn part of the picture by the time the data runs out.
@@ -61,11 +86,14 @@ TEST(ConvertToPng, KeepsNothingOfWhatDoesNotDecodeWhole) {
       {"BMP from the top down whose rows end early", testing_support::bmp_claiming(100, -100, 1000),
        "image/bmp"},
   };
-  for (const auto& [name, bytes, mime_type] : cases) {
+  for (const auto& [name, bytes, mime_type, says] : cases) {
     const auto png = convert_to_png(bytes, mime_type);
     ASSERT_FALSE(png.has_value()) << name;
     EXPECT_EQ(png.error().reason, ImageRejection::Reason::Undecodable) << name;
     EXPECT_NE(png.error().detail, "") << name;
+    if (says) {
+      EXPECT_EQ(png.error().detail, says) << name;
+    }
   }
 }
 

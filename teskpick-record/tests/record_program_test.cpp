@@ -346,6 +346,11 @@ TEST_F(RecordProgramTest, HostileImagesAreSkippedWithOneLineAndLittleMemory) {
        "skipped an image/bmp of 20000x20000 pixels"},
       {"cut-off BMP", testing_support::bmp_claiming(100, 100, 1000),
        "skipped an image/bmp that does not decode completely"},
+      {"GIF of 10000x10000 without pixels",
+       testing_support::gif_with_frame(10000, 10000, {0, 0, 10000, 10000, 0}),
+       "skipped an image/gif that does not decode completely: it holds no pixel data\n"},
+      {"JPEG of 800x800 cut after 2000 bytes", testing_record::noisy_jpeg(800).substr(0, 2000),
+       "skipped an image/jpeg that does not decode completely: its rows end early\n"},
   };
   for (const auto& [name, bytes, says] : cases) {
     ASSERT_LT(bytes.size(), 2048u) << name;

@@ -37,6 +37,13 @@ class ChildLaunch {
   // missing or not executable included).
   std::expected<pid_t, int> start() const;
 
+  // Like start, for a child that must not outlive this process: it is killed (SIGKILL)
+  // when the thread that calls this ends, the process with it, however that ends. It
+  // leads a process group of its own, so that killing the group ends whatever it started
+  // too. `program` is run by its path, not looked up through PATH. Returns once the
+  // child runs the program, or with the errno value of what failed before.
+  std::expected<pid_t, int> start_tied_to_parent() const;
+
  private:
   struct FileActionsDeleter {
     void operator()(posix_spawn_file_actions_t* actions) const;
@@ -47,6 +54,7 @@ class ChildLaunch {
 
   ChildLaunch() = default;
 
+  ChildStreams streams_;
   std::vector<std::string> argv_text_;
   std::vector<char*> argv_;
   std::optional<std::vector<std::string>> environment_;

@@ -3,8 +3,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "gif_pixels.hpp"
 #include "gobject_ptr.hpp"
 #include "image_limits.hpp"
 
@@ -24,60 +27,127 @@ std::unexpected<ImageRejection> too_large(ImageSize claimed) {
   return std::unexpected(ImageRejection{ImageRejection::Reason::TooLarge, claimed, {}});
 }
 
-// What the loader tells while it decodes. The size comes before it allocates the
-// pixels, and one beyond the limits is refused right there: a size of zero makes every
-// loader stop. The rows drawn matter for BMP alone: gdk-pixbuf's BMP loader takes a file
-// that ends early for a whole one, the missing rows left blank, yet it reports each row
-// as it draws it.
-struct LoadWatch {
-  ImageSize size;
-  bool refused = false;
-  std::vector<bool> rows_drawn;
+constexpr const char* kRowsEndEarly = "its rows end early";
+constexpr const char* kNoPixelData = "it holds no pixel data";
+
+// How a whole image is told from one that ends early. Several loaders take a cut-off
+// file for a whole one, the missing rows left blank, while they report the rows they
+// draw ("area-updated"). How far those reports can be trusted differs from loader to
+// loader, as measured with gdk-pixbuf 2.42 and webp-pixbuf-loader 0.2:
+enum class Wholeness {
+  // Each row is reported once its data has been read: BMP row by row, WebP all at once
+  // when the loader is closed, as it decodes only then.
+  EveryRowReported,
+  // JPEG: rows are reported as they are decoded, but closing the loader on a cut-off file
+  // makes up the missing rows in grey and reports those too. Only rows reported before
+  // the close count.
+  EveryRowReportedBeforeClose,
+  // GIF: the first frame's whole area is reported at once, whatever its codes hold. The
+  // codes are counted instead (gif_pixels.hpp), before any pixel is allocated.
+  GifCodesCounted,
 };
+
+std::string format_name(GdkPixbufLoader* loader) {
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  const tesk::GFreePtr<> name(format ? gdk_pixbuf_format_get_name(format) : nullptr);
+  return name ? std::string(name.get()) : std::string();
+}
+
+Wholeness wholeness_of(std::string_view format) {
+  if (format == "jpeg") return Wholeness::EveryRowReportedBeforeClose;
+  if (format == "gif") return Wholeness::GifCodesCounted;
+  return Wholeness::EveryRowReported;
+}
+
+// Why a GIF's first frame is not whole, when its codes tell.
+std::optional<std::string> gif_shortfall(std::string_view bytes) {
+  switch (gif_first_frame_pixels(bytes)) {
+    case GifPixels::None:
+      return kNoPixelData;
+    case GifPixels::EndEarly:
+      return kRowsEndEarly;
+    case GifPixels::Whole:
+    case GifPixels::Unreadable:
+      break;
+  }
+  return std::nullopt;
+}
+
+// What the loader tells while it decodes. The size comes before it allocates the
+// pixels, and an image that is refused all the same is refused right there: one beyond
+// the limits, or a GIF whose codes cannot fill its frame. A size of zero makes every
+// loader stop.
+struct LoadWatch {
+  static constexpr std::uint8_t kWhileReading = 1;
+  static constexpr std::uint8_t kWhileClosing = 2;
+
+  std::string_view bytes;
+  Wholeness wholeness = Wholeness::EveryRowReported;
+  std::optional<ImageRejection> refusal;
+  bool closing = false;            // every byte is written; the loader is being closed
+  std::vector<std::uint8_t> rows;  // for each row, when it was reported drawn
+};
+
+std::optional<ImageRejection> refusal_at_size(const LoadWatch& watch, int width, int height) {
+  if (!within_image_limits(width, height)) {
+    return ImageRejection{ImageRejection::Reason::TooLarge, {width, height}, {}};
+  }
+  if (watch.wholeness != Wholeness::GifCodesCounted) return std::nullopt;
+  auto shortfall = gif_shortfall(watch.bytes);
+  if (!shortfall) return std::nullopt;
+  return ImageRejection{ImageRejection::Reason::Undecodable, {}, std::move(*shortfall)};
+}
 
 void watch_load(GdkPixbufLoader* loader, LoadWatch& watch) {
   tesk::connect_signal<void(GdkPixbufLoader*, int, int)>(
       loader, "size-prepared", [&watch](GdkPixbufLoader* self, int width, int height) {
-        watch.size = {width, height};
-        if (!within_image_limits(width, height)) {
-          watch.refused = true;
+        watch.refusal = refusal_at_size(watch, width, height);
+        if (watch.refusal) {
           gdk_pixbuf_loader_set_size(self, 0, 0);
           return;
         }
-        watch.rows_drawn.assign(static_cast<std::size_t>(height), false);
+        watch.rows.assign(static_cast<std::size_t>(height), 0);
       });
   tesk::connect_signal<void(GdkPixbufLoader*, int, int, int, int)>(
       loader, "area-updated", [&watch](GdkPixbufLoader*, int, int y, int, int height) {
+        const std::uint8_t when =
+            watch.closing ? LoadWatch::kWhileClosing : LoadWatch::kWhileReading;
         for (int row = std::max(y, 0); row < y + height; ++row) {
-          if (static_cast<std::size_t>(row) < watch.rows_drawn.size()) watch.rows_drawn[row] = true;
+          if (static_cast<std::size_t>(row) < watch.rows.size()) watch.rows[row] |= when;
         }
       });
 }
 
-bool is_bitmap(GdkPixbufLoader* loader) {
-  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-  const tesk::GFreePtr<> name(format ? gdk_pixbuf_format_get_name(format) : nullptr);
-  return name && std::string_view(name.get()) == "bmp";
+bool every_row_reported(const LoadWatch& watch) {
+  switch (watch.wholeness) {
+    case Wholeness::EveryRowReported:
+      return !std::ranges::contains(watch.rows, 0);
+    case Wholeness::EveryRowReportedBeforeClose:
+      return std::ranges::all_of(
+          watch.rows, [](std::uint8_t when) { return (when & LoadWatch::kWhileReading) != 0; });
+    case Wholeness::GifCodesCounted:
+      break;
+  }
+  return true;
 }
 
 // The decoded image, still owned by the loader.
 std::expected<GdkPixbuf*, ImageRejection> decode(GdkPixbufLoader* loader, std::string_view bytes,
-                                                 const LoadWatch& watch) {
+                                                 LoadWatch& watch) {
   GError* raw = nullptr;
   // A failed write has closed the loader already, and closing it again reports success.
   // Only a close that succeeds vouches for the whole image: a cut-off one can still
   // leave a partly drawn pixbuf behind.
-  const bool whole = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                             bytes.size(), &raw) &&
-                     gdk_pixbuf_loader_close(loader, &raw);
+  bool whole = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                       bytes.size(), &raw);
+  watch.closing = true;
+  whole = whole && gdk_pixbuf_loader_close(loader, &raw);
   const tesk::GErrorPtr error(raw);
-  if (watch.refused) return too_large(watch.size);
+  if (watch.refusal) return std::unexpected(*watch.refusal);
   if (!whole) return undecodable(error.get());
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader);
   if (!decoded) return undecodable("no image in it");
-  if (is_bitmap(loader) && std::ranges::contains(watch.rows_drawn, false)) {
-    return undecodable("its rows end early");
-  }
+  if (!every_row_reported(watch)) return undecodable(kRowsEndEarly);
   // A loader that never announced the size has spent the memory already, yet the image
   // is refused all the same.
   const ImageSize size{gdk_pixbuf_get_width(decoded), gdk_pixbuf_get_height(decoded)};
@@ -90,11 +160,13 @@ std::expected<GdkPixbuf*, ImageRejection> decode(GdkPixbufLoader* loader, std::s
 std::expected<std::string, ImageRejection> convert_to_png(std::string_view bytes,
                                                           std::string_view mime_type) {
   LoadWatch watch;  // outlives the loader, whose handlers write to it
+  watch.bytes = bytes;
   GError* raw = nullptr;
   const auto loader = tesk::GObjectPtr<GdkPixbufLoader>::adopt(
       gdk_pixbuf_loader_new_with_mime_type(std::string(mime_type).c_str(), &raw));
   const tesk::GErrorPtr error(raw);
   if (!loader) return undecodable(error.get());
+  watch.wholeness = wholeness_of(format_name(loader.get()));
   watch_load(loader.get(), watch);
   const auto decoded = decode(loader.get(), bytes, watch);
   if (!decoded) return std::unexpected(decoded.error());

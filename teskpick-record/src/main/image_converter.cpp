@@ -1,76 +1,24 @@
 #include "image_converter.hpp"
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <format>
+#include <span>
 #include <system_error>
 #include <utility>
 
-#include "child_launch.hpp"
-#include "clip_kind.hpp"
+#include "bounded_run.hpp"
 #include "converter_protocol.hpp"
-#include "unique_fd.hpp"
-#include "whole_stream.hpp"
+#include "image_limits.hpp"
+#include "png_check.hpp"
 
 namespace teskpick {
 namespace {
-
-// What the converter left behind once it ended.
-struct Ended {
-  int wait_status = 0;
-  std::string out;
-  std::string err;
-};
-
-// A file in memory for each of the converter's standard streams. Unlike pipes they
-// never fill, so the recorder writes the image, waits for the converter to end and
-// reads what it wrote, with no poll loop and no chance of each side waiting on the
-// other.
-std::expected<UniqueFd, int> memory_file(const char* name) {
-  UniqueFd fd(::memfd_create(name, MFD_CLOEXEC));
-  if (!fd) return std::unexpected(errno);
-  return fd;
-}
-
-std::expected<std::string, int> read_from_start(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return std::unexpected(errno);
-  return read_to_end(fd);
-}
-
-// Runs the converter to its end. Errors are errno values, of the start above all (a
-// converter that is missing or not executable).
-std::expected<Ended, int> run(const std::string& converter, std::string_view bytes,
-                              std::string_view mime_type) {
-  auto in = memory_file("image");
-  if (!in) return std::unexpected(in.error());
-  auto out = memory_file("png");
-  if (!out) return std::unexpected(out.error());
-  auto err = memory_file("errors");
-  if (!err) return std::unexpected(err.error());
-  if (auto written = write_all(in->get(), bytes); !written) return std::unexpected(written.error());
-  if (::lseek(in->get(), 0, SEEK_SET) != 0) return std::unexpected(errno);
-
-  const auto launch = ChildLaunch::prepare(converter, {std::string(mime_type)},
-                                           {in->get(), out->get(), err->get()});
-  if (!launch) return std::unexpected(launch.error());
-  const auto pid = launch->start();
-  if (!pid) return std::unexpected(pid.error());
-  Ended ended;
-  while (::waitpid(*pid, &ended.wait_status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(errno);
-  }
-  auto png = read_from_start(out->get());
-  if (!png) return std::unexpected(png.error());
-  auto words = read_from_start(err->get());
-  if (!words) return std::unexpected(words.error());
-  ended.out = std::move(*png);
-  ended.err = std::move(*words);
-  return ended;
-}
 
 // The last line the converter wrote on standard error: its own verdict comes last,
 // after any warning of the libraries it uses.
@@ -89,6 +37,29 @@ std::string how_it_ended(int wait_status, std::string_view said) {
   return said.empty() ? how : how + ": " + std::string(said);
 }
 
+// "20 s", or "0.3 s" for the short limits of tests.
+std::string seconds(std::chrono::milliseconds time) {
+  return std::format("{} s", std::chrono::duration<double>(time).count());
+}
+
+// What is wrong with a PNG the converter wrote: libspng's words, or its size.
+std::string png_fault(const ImageRejection& rejection) {
+  if (rejection.reason == ImageRejection::Reason::TooLarge) {
+    return std::format("it is {}x{} pixels, more than {} pixels or {} on a side",
+                       rejection.claimed.width, rejection.claimed.height, kMaxImagePixels,
+                       kMaxImageSide);
+  }
+  return rejection.detail;
+}
+
+// The converter's PNG, once it reads through like a copied one.
+std::expected<std::string, std::string> checked_png(std::string png) {
+  const auto checked =
+      check_png(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  if (!checked) return std::unexpected(png_fault(checked.error()));
+  return png;
+}
+
 }  // namespace
 
 std::string converter_path() {
@@ -102,28 +73,40 @@ std::string converter_path() {
 
 std::expected<ConverterVerdict, RecordFailure> run_converter(const std::string& converter,
                                                              std::string_view bytes,
-                                                             std::string_view mime_type) {
+                                                             std::string_view mime_type,
+                                                             const ConverterLimits& limits) {
   const auto failure = [&](const std::string& why) {
     return std::unexpected(
         RecordFailure{"cannot convert the " + std::string(mime_type) + " to PNG: " + why});
   };
-  auto ended = run(converter, bytes, mime_type);
-  if (!ended) return failure(converter + ": " + std::generic_category().message(ended.error()));
+  auto ran = run_bounded(converter, {std::string(mime_type)}, bytes,
+                         {limits.time, limits.output, kConverterErrorLimit});
+  if (!ran) return failure(converter + ": " + std::generic_category().message(ran.error()));
+  switch (ran->end) {
+    case BoundedRun::End::TimedOut:
+      return failure(converter + " did not finish within " + seconds(limits.time));
+    case BoundedRun::End::TooMuchOutput:
+      return ConverterVerdict(std::unexpected(ImageRefused{std::format(
+          "skipped an {} whose PNG would be more than {} bytes", mime_type, limits.output)}));
+    case BoundedRun::End::Exited:
+      break;
+  }
 
   const auto status = static_cast<ConverterStatus>(
-      WIFEXITED(ended->wait_status) ? WEXITSTATUS(ended->wait_status) : -1);
+      WIFEXITED(ran->wait_status) ? WEXITSTATUS(ran->wait_status) : -1);
   if (status == ConverterStatus::Converted) {
-    if (image_signature(ended->out) != ClipKind::Png) return failure(converter + " gave no PNG");
-    return std::move(ended->out);
+    auto png = checked_png(std::move(ran->out));
+    if (!png) return failure(converter + " gave no valid PNG: " + png.error());
+    return std::move(*png);
   }
   // Its own words come after its prefix; a library's warning has none.
-  std::string_view said = last_line(ended->err);
+  std::string_view said = last_line(ran->err);
   const bool worded = said.starts_with(kConverterPrefix);
   if (worded) said.remove_prefix(kConverterPrefix.size());
   if (status == ConverterStatus::Refused && worded && !said.empty()) {
     return ConverterVerdict(std::unexpected(ImageRefused{std::string(said)}));
   }
-  return failure(converter + " " + how_it_ended(ended->wait_status, said));
+  return failure(converter + " " + how_it_ended(ran->wait_status, said));
 }
 
 }  // namespace teskpick

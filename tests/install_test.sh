@@ -106,8 +106,9 @@ fi
 unit=$root/lib/systemd/user/teskpick-record.service
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 recorder=$prefix/bin/teskpick-record
-[ "$exec_start" = "wl-paste --watch $recorder" ] ||
-  fail "the unit runs '$exec_start', not wl-paste with the installed $recorder"
+[ "$exec_start" = "wl-paste --watch $recorder \$TESKPICK_RECORD_OPTIONS" ] ||
+  fail "the unit runs '$exec_start', not wl-paste with the installed $recorder and its options"
+grep -qx 'Environment=TESKPICK_RECORD_OPTIONS=' "$unit" || fail "the unit sets no default options"
 for key in PartOf After Requisite WantedBy; do
   grep -qx "$key=graphical-session.target" "$unit" || fail "the unit lacks $key=graphical-session.target"
 done
@@ -210,6 +211,7 @@ for program in "${programs[@]}"; do
 done
 for shell in bash fish; do
   expect_completion "$shell" "" teskpick-record --max-items ''
+  expect_completion "$shell" "" teskpick-record --max-age ''
   if is_on "$gui"; then
     expect_completion "$shell" "history " teskpick --screenshot ''
     expect_completion "$shell" "shot.png " teskpick --output ''

@@ -46,6 +46,17 @@ long long StoreTest::count(const std::string& where) const {
   return sqlite3_column_int64(raw, 0);
 }
 
+long long StoreTest::count_tables(const std::string& name) const {
+  auto connection = connect();
+  sqlite3_stmt* raw = nullptr;
+  const std::string sql =
+      "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '" + name + "'";
+  EXPECT_EQ(sqlite3_prepare_v2(connection.get(), sql.c_str(), -1, &raw, nullptr), SQLITE_OK);
+  Statement statement(raw);
+  EXPECT_EQ(sqlite3_step(raw), SQLITE_ROW);
+  return sqlite3_column_int64(raw, 0);
+}
+
 std::string StoreTest::write_file(const std::string& name, const std::string& bytes) const {
   const std::string path = temp_ / name;
   std::ofstream(path, std::ios::binary) << bytes;

@@ -31,6 +31,8 @@ class StoreTest : public testing::Test {
   // Creates the schema the way the store does, then the given rows.
   void seed(const std::string& inserts) const;
   long long count(const std::string& where = "1") const;
+  // How many tables of this name the database holds.
+  long long count_tables(const std::string& name) const;
   std::string write_file(const std::string& name, const std::string& bytes) const;
 
   testing_support::TempDir temp_;

@@ -39,6 +39,20 @@ TEST(RecordCommandLine, ReadsTheLimits) {
   }
 }
 
+// How long unpinned entries live, as people write it.
+TEST(RecordCommandLine, ReadsTheMaximumAge) {
+  EXPECT_EQ(parse({})->max_age, std::nullopt);
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"1s", 1},      {"90s", 90},     {"30m", 1800},    {"12h", 43200},
+      {"7d", 604800}, {"2w", 1209600}, {"007d", 604800}, {"15250284452471w", 9223372036854460800},
+  };
+  for (const auto& [text, seconds] : cases) {
+    auto cli = parse({"--max-age", text});
+    ASSERT_TRUE(cli.has_value()) << text << ": " << cli.error().text;
+    EXPECT_EQ(cli->max_age, seconds) << text;
+  }
+}
+
 TEST(RecordCommandLine, RefusesWhatIsNotALimit) {
   const std::vector<std::string> cases[] = {
       {"--max-items", "0"},
@@ -53,6 +67,21 @@ TEST(RecordCommandLine, RefusesWhatIsNotALimit) {
       {"--max-text-bytes", "5M"},
       {"--max-text-bytes", "-5"},
       {"--max-text-bytes"},
+      {"--max-age", "7"},
+      {"--max-age", "d"},
+      {"--max-age", "7x"},
+      {"--max-age", "7D"},
+      {"--max-age", "0d"},
+      {"--max-age", "-1d"},
+      {"--max-age", "+1d"},
+      {"--max-age", "1.5h"},
+      {"--max-age", " 7d"},
+      {"--max-age", "7d "},
+      {"--max-age", "1d12h"},
+      {"--max-age", "15250284452472w"},
+      {"--max-age", ""},
+      {"--max-age"},
+      {"--with-pinned"},
       {"--unknown"},
       {"stray"},
   };
@@ -72,11 +101,16 @@ TEST(RecordCommandLine, ClearStandsAlone) {
   auto cli = parse({"--clear"});
   ASSERT_TRUE(cli.has_value()) << cli.error().text;
   EXPECT_TRUE(cli->clear);
+  EXPECT_FALSE(cli->with_pinned);
+  auto everything = parse({"--with-pinned", "--clear"});
+  ASSERT_TRUE(everything.has_value()) << everything.error().text;
+  EXPECT_TRUE(everything->clear && everything->with_pinned);
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--clear", "--max-items", "5"},
         std::vector<std::string>{"--max-items=5", "--clear"},
-        std::vector<std::string>{"--clear", "--max-text-bytes", "5"}}) {
+        std::vector<std::string>{"--clear", "--max-text-bytes", "5"},
+        std::vector<std::string>{"--clear", "--max-age", "7d"}}) {
     auto refused = parse(args);
     ASSERT_FALSE(refused.has_value()) << args.front();
     EXPECT_EQ(refused.error().status, 2);
@@ -96,6 +130,8 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   EXPECT_NE(cli.error().text.find("--clear"), std::string::npos);
   EXPECT_NE(cli.error().text.find("--max-text-bytes"), std::string::npos);
   EXPECT_NE(cli.error().text.find("5242880"), std::string::npos) << cli.error().text;
+  EXPECT_NE(cli.error().text.find("--max-age"), std::string::npos);
+  EXPECT_NE(cli.error().text.find("--with-pinned"), std::string::npos);
 }
 
 TEST(ClipboardState, OnlyDataIsRecorded) {

@@ -306,6 +306,72 @@ TEST_F(RecordProgramTest, RemovingImagesNeverRacesRecordingThem) {
   }
 }
 
+// What the user pinned in the picker stays: beyond the limit, past its age, when its
+// content is copied again, and through --clear (but not --clear --with-pinned).
+TEST_F(RecordProgramTest, APinSurvivesTheLimitExpiryACopyAgainAndClearing) {
+  ASSERT_EQ(run_recorder("pinned text").exit_code, 0);
+  exec(
+      "CREATE TABLE IF NOT EXISTS pins (content_hash TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+      "INSERT INTO pins SELECT content_hash FROM history;"
+      // Long ago: it would be the first to go by age and by the limit.
+      "UPDATE history SET timestamp = 1000;");
+  const auto contents = [&] {
+    std::vector<std::string> kept;
+    for (const auto& row : rows()) kept.push_back(row.content.value_or(""));
+    return kept;
+  };
+  for (const char* copied : {"one", "two", "three"}) {
+    ASSERT_EQ(run_recorder(copied, "data", {"--max-items", "1", "--max-age", "1d"}).exit_code, 0);
+  }
+  EXPECT_EQ(contents(), (std::vector<std::string>{"three", "pinned text"}));
+
+  ASSERT_EQ(run_recorder("pinned text", "data", {"--max-items", "1"}).exit_code, 0);
+  ASSERT_EQ(run_recorder("four", "data", {"--max-items", "1"}).exit_code, 0);
+  EXPECT_EQ(contents(), (std::vector<std::string>{"four", "pinned text"}))
+      << "copied again, it moved up and stayed pinned";
+
+  auto cleared = run_clear();
+  EXPECT_EQ(cleared.out, "teskpick-record: removed 1 entry, kept 1 pinned\n");
+  EXPECT_EQ(contents(), (std::vector<std::string>{"pinned text"}));
+  cleared = testing_support::run(
+      {"bash", "-c", "exec \"$0\" --clear --with-pinned <&-", TESKPICK_RECORD_BINARY});
+  EXPECT_TRUE(cleared.exited && cleared.exit_code == 0) << cleared.err;
+  EXPECT_EQ(cleared.out, "teskpick-record: removed 1 entry\n");
+  EXPECT_TRUE(rows().empty());
+}
+
+// An unpinned entry past its age goes at the next copy, its image file and thumbnails
+// with it.
+TEST_F(RecordProgramTest, AnExpiredEntryGoesWithItsFileAndThumbnails) {
+  const std::vector<std::string> week{"--max-age", "1w"};
+  ASSERT_EQ(run_recorder(testing_support::black_png({4, 3}), "data", week).exit_code, 0);
+  ASSERT_EQ(run_recorder("recent", "data", week).exit_code, 0);
+  const std::string image = rows().at(1).image_path.value_or("");
+  const auto thumbnails = testing_support::write_thumbnails(cache_home(), image);
+  // Eight days old; the text is six.
+  exec(
+      "UPDATE history SET timestamp = strftime('%s', 'now') - 8 * 86400 WHERE image_path IS NOT "
+      "NULL; UPDATE history SET timestamp = strftime('%s', 'now') - 6 * 86400 WHERE content = "
+      "'recent';");
+  ASSERT_EQ(run_recorder("copied now", "data", week).exit_code, 0);
+
+  const auto kept = rows();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].content, "copied now");
+  EXPECT_EQ(kept[1].content, "recent");
+  EXPECT_FALSE(fs::exists(image));
+  for (const auto& path : thumbnails) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+TEST_F(RecordProgramTest, ABadDurationIsAUsageError) {
+  for (const char* duration : {"7", "7 days", "0h", "-3d", "1y"}) {
+    const auto result = run_recorder("text", "data", {"--max-age", duration});
+    expect_one_failure_line(result, "--max-age");
+    EXPECT_EQ(result.exit_code, 2) << duration;
+  }
+  EXPECT_FALSE(fs::exists(history_db())) << "nothing recorded";
+}
+
 TEST_F(RecordProgramTest, AClearThatCannotHaveTheDatabaseKeepsEveryEntryAndFile) {
   ASSERT_EQ(run_recorder("kept").exit_code, 0);
   ASSERT_EQ(run_recorder(testing_record::kPng).exit_code, 0);

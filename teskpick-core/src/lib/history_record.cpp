@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "history_store.hpp"
+#include "pins.hpp"
 #include "sqlite_statements.hpp"
 
 namespace teskpick {
@@ -71,10 +72,11 @@ std::expected<std::int64_t, StoreError> single_integer(sqlite3* connection,
   return sqlite3_column_int64(statement, 0);
 }
 
-// How many rows lie beyond the newest `keep`. Ids are distinct integers, so the table
-// holds at most max(id) - min(id) + 1 rows: two lookups in the rowid tree settle most
-// copies below the limit. Only when that bound exceeds it are the rows counted, which
-// reads the pages of the smallest index, not the rows.
+// How many unpinned rows lie beyond the newest `keep` of them. Ids are distinct
+// integers, so the table holds at most max(id) - min(id) + 1 rows: two lookups in the
+// rowid tree settle most copies below the limit. Only when that bound exceeds it are
+// the rows counted, which reads the pages of the smallest index, not the rows, and the
+// pinned ones among them, a lookup per pin.
 std::expected<std::int64_t, StoreError> rows_beyond(sqlite3* connection, std::int64_t keep) {
   auto bound = prepare_with_id(connection,
                                "SELECT coalesce((SELECT max(id) FROM history) - "
@@ -89,18 +91,26 @@ std::expected<std::int64_t, StoreError> rows_beyond(sqlite3* connection, std::in
   if (!count) return std::unexpected(count.error());
   auto rows = single_integer(connection, count->get());
   if (!rows) return rows;
-  return std::max<std::int64_t>(*rows - keep, 0);
+  auto pinned_count =
+      prepare(connection,
+              "SELECT count(*) FROM pins WHERE content_hash IN (SELECT content_hash FROM history)");
+  if (!pinned_count) return std::unexpected(pinned_count.error());
+  auto pinned = single_integer(connection, pinned_count->get());
+  if (!pinned) return pinned;
+  return std::max<std::int64_t>(*rows - *pinned - keep, 0);
 }
 
-// Deletes the `count` oldest rows, read from the old end of the history_ts index, and
-// returns the image paths they named. Of rows with equal timestamps the older id goes
-// first.
+// Deletes the `count` oldest unpinned rows, read from the old end of the history_ts
+// index, and returns the image paths they named. Of rows with equal timestamps the older
+// id goes first.
 std::expected<std::vector<std::string>, StoreError> drop_oldest(sqlite3* connection,
                                                                 std::int64_t count) {
-  auto statement = prepare_with_id(connection,
-                                   "DELETE FROM history WHERE id IN (SELECT id FROM history "
-                                   "ORDER BY timestamp, id LIMIT ?1) RETURNING image_path",
-                                   count);
+  auto statement =
+      prepare_with_id(connection,
+                      std::string("DELETE FROM history WHERE id IN (SELECT id FROM "
+                                  "history WHERE ") +
+                          kUnpinned + " ORDER BY timestamp, id LIMIT ?1) RETURNING image_path",
+                      count);
   if (!statement) return std::unexpected(statement.error());
   return returned_image_paths(connection, statement->get());
 }
@@ -122,6 +132,7 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
                                                              std::int64_t now,
                                                              std::int64_t max_items) {
   sqlite3* connection = transaction.get();
+  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
   auto newest_other = newest_other_timestamp(connection, entry.content_hash);
   if (!newest_other) return std::unexpected(newest_other.error());
   const std::int64_t timestamp = capture_timestamp(now, *newest_other);
@@ -131,6 +142,20 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
   auto dropped = drop_beyond(connection, max_items);
   if (!dropped) return std::unexpected(dropped.error());
   return RecordResult{timestamp, std::move(*dropped)};
+}
+
+std::expected<std::vector<std::string>, StoreError> HistoryStore::expire(
+    const WriteTransaction& transaction, std::int64_t before) {
+  sqlite3* connection = transaction.get();
+  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
+  // From the old end of the history_ts index to `before`: the cost follows the rows that
+  // go (and the pinned ones among the oldest), not the rows kept.
+  auto statement = prepare_with_id(connection,
+                                   std::string("DELETE FROM history WHERE timestamp < ?1 AND ") +
+                                       kUnpinned + " RETURNING image_path",
+                                   before);
+  if (!statement) return std::unexpected(statement.error());
+  return returned_image_paths(connection, statement->get());
 }
 
 std::expected<WriteTransaction, StoreError> HistoryStore::begin_write() {

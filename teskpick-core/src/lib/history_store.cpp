@@ -9,6 +9,7 @@
 
 #include "base_dirs.hpp"
 #include "image_removal.hpp"
+#include "pins.hpp"
 #include "sqlite_statements.hpp"
 #include "utf8.hpp"
 
@@ -172,13 +173,44 @@ std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::recent(std::int6
   }
 }
 
+std::expected<std::unordered_set<std::string>, StoreError> HistoryStore::pinned() {
+  return pinned_hashes(connection_.get());
+}
+
+std::expected<void, StoreError> HistoryStore::set_pinned(const std::string& content_hash,
+                                                         bool pinned) {
+  sqlite3* connection = connection_.get();
+  if (auto table = ensure_pins_table(connection); !table) return table;
+  auto statement =
+      prepare(connection, pinned ? "INSERT OR IGNORE INTO pins (content_hash) VALUES (?1)"
+                                 : "DELETE FROM pins WHERE content_hash = ?1");
+  if (!statement) return std::unexpected(statement.error());
+  const int rc = sqlite3_bind_text64(statement->get(), 1, content_hash.data(), content_hash.size(),
+                                     SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection, rc));
+  return run_to_completion(connection, statement->get());
+}
+
 std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
   // A failed lookup only means no file to remove; the row is deleted all the same.
   const auto image_path = image_path_of(connection_.get(), id);
 
+  // The row and its pin go together: a pin left behind would pin the content again when
+  // it is next copied.
+  auto transaction = begin_write();
+  if (!transaction) return std::unexpected(transaction.error());
+  if (auto table = ensure_pins_table(connection_.get()); !table) return table;
+  auto unpin = prepare_with_id(
+      connection_.get(),
+      "DELETE FROM pins WHERE content_hash = (SELECT content_hash FROM history WHERE id = ?1)", id);
+  if (!unpin) return std::unexpected(unpin.error());
+  if (auto done = run_to_completion(connection_.get(), unpin->get()); !done) return done;
   auto statement = prepare_with_id(connection_.get(), "DELETE FROM history WHERE id = ?1", id);
   if (!statement) return std::unexpected(statement.error());
   if (auto done = run_to_completion(connection_.get(), statement->get()); !done) return done;
+  statement->reset();
+  unpin->reset();
+  if (auto committed = commit(*transaction); !committed) return committed;
 
   // Never a directory; a missing file is fine. Its thumbnails go with it.
   if (image_path && *image_path) (void)remove_image_file(**image_path);

@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "clip_entry.hpp"
@@ -23,6 +24,7 @@ std::string history_dir_for(const std::optional<std::string>& data_home);
 
 struct ClearResult {
   std::int64_t removed = 0;  // rows
+  std::int64_t kept = 0;     // pinned rows left in place
   // The image paths of the removed rows. Their files are the caller's to remove, inside
   // the transaction, once no row names them (names_image).
   std::vector<std::string> image_paths;
@@ -34,14 +36,21 @@ class HistoryStore {
   // file loses its group and other rights; its owner's rights are left alone.
   static std::expected<HistoryStore, StoreError> open();
 
+  // The content hashes of the pinned entries (pins.hpp); none when nothing was ever
+  // pinned.
+  std::expected<std::unordered_set<std::string>, StoreError> pinned();
+
+  // Pins or unpins the entry with this content hash, in a statement of its own.
+  std::expected<void, StoreError> set_pinned(const std::string& content_hash, bool pinned);
+
   // The newest entries, newest first, from the newest `limit` rows. A row whose columns
   // do not fit an entry (a storage class its field does not take, text that is not
   // UTF-8) is left out; a failure of the statement itself fails the whole listing.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
 
-  // Removes the row with this id and then the image file it names, if any, with its
-  // thumbnails (remove_image_file). The file goes only once the row is gone, so a failed
-  // delete never orphans a row. An id that no row has succeeds.
+  // Removes the row with this id, and its pin, and then the image file it names, if any,
+  // with its thumbnails (remove_image_file). The file goes only once the row is gone, so
+  // a failed delete never orphans a row. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
@@ -51,15 +60,23 @@ class HistoryStore {
   std::expected<WriteTransaction, StoreError> begin_write();
 
   // The recorder's write, inside `transaction`: a new row, or the row with the same
-  // content_hash moved to the top (its timestamp renewed, its id kept); then every row
-  // beyond the newest `max_items` is deleted. The timestamp is `now` raised above every
+  // content_hash moved to the top (its timestamp renewed, its id kept); then the oldest
+  // unpinned rows are deleted until at most `max_items` unpinned rows are left: pinned
+  // rows are neither counted nor dropped. The timestamp is `now` raised above every
   // other row (capture_timestamp). Nothing of it stays unless the transaction commits.
   std::expected<RecordResult, StoreError> record(const WriteTransaction& transaction,
                                                  const NewEntry& entry, std::int64_t now,
                                                  std::int64_t max_items);
 
-  // Removes every row, inside `transaction`.
-  std::expected<ClearResult, StoreError> clear(const WriteTransaction& transaction);
+  // Removes every unpinned row older than `before` (a timestamp), inside `transaction`;
+  // the image paths they named.
+  std::expected<std::vector<std::string>, StoreError> expire(const WriteTransaction& transaction,
+                                                             std::int64_t before);
+
+  // Removes every row, inside `transaction`; pinned rows stay unless `with_pinned`, which
+  // takes their pins along too.
+  std::expected<ClearResult, StoreError> clear(const WriteTransaction& transaction,
+                                               bool with_pinned = false);
 
   // Whether any row names `path` as its image file. Inside a write transaction, so the
   // answer holds until it ends. Read through an index of the image paths, made here

@@ -6,14 +6,14 @@
 
 namespace teskpick {
 
-std::expected<std::int64_t, RecordFailure> clear_history() {
+std::expected<Cleared, RecordFailure> clear_history(bool with_pinned) {
   auto store = HistoryStore::open();
   if (!store) return std::unexpected(store_failure("clear the history", store.error()));
   auto transaction = store->begin_write();
   if (!transaction) {
     return std::unexpected(store_failure("clear the history", transaction.error()));
   }
-  auto cleared = store->clear(*transaction);
+  auto cleared = store->clear(*transaction, with_pinned);
   if (!cleared) return std::unexpected(store_failure("clear the history", cleared.error()));
   // Under the write lock still, so no recorder writes one of these files again, with its
   // row, between the rows going and the files.
@@ -21,12 +21,14 @@ std::expected<std::int64_t, RecordFailure> clear_history() {
   if (auto committed = commit(*transaction); !committed) {
     return std::unexpected(store_failure("clear the history", committed.error()));
   }
-  return cleared->removed;
+  return Cleared{cleared->removed, cleared->kept};
 }
 
-std::string cleared_message(std::int64_t removed) {
-  return "teskpick-record: removed " + std::to_string(removed) +
-         (removed == 1 ? " entry\n" : " entries\n");
+std::string cleared_message(const Cleared& cleared) {
+  std::string message = "teskpick-record: removed " + std::to_string(cleared.removed) +
+                        (cleared.removed == 1 ? " entry" : " entries");
+  if (cleared.kept > 0) message += ", kept " + std::to_string(cleared.kept) + " pinned";
+  return message + "\n";
 }
 
 }  // namespace teskpick

@@ -9,13 +9,19 @@
 
 namespace teskpick {
 
-// Removes every entry and, in the same transaction, the image file of each that is one
-// of the recorder's own (remove_unnamed_images), with that file's thumbnails; a file
-// elsewhere stays. Returns how many entries went. A failure before the commit touches
-// no entry and no file.
-std::expected<std::int64_t, RecordFailure> clear_history();
+struct Cleared {
+  std::int64_t removed = 0;
+  std::int64_t kept = 0;  // pinned entries left in the history
+};
 
-// The line that reports it, for example "teskpick-record: removed 3 entries\n".
-std::string cleared_message(std::int64_t removed);
+// Removes every entry but the pinned ones (all of them `with_pinned`) and, in the same
+// transaction, the image file of each that is one of the recorder's own
+// (remove_unnamed_images), with that file's thumbnails; a file elsewhere stays. A
+// failure before the commit touches no entry and no file.
+std::expected<Cleared, RecordFailure> clear_history(bool with_pinned);
+
+// The line that reports it, for example "teskpick-record: removed 3 entries\n", or
+// "teskpick-record: removed 3 entries, kept 2 pinned\n" when pinned entries stayed.
+std::string cleared_message(const Cleared& cleared);
 
 }  // namespace teskpick

@@ -52,10 +52,10 @@ int fail(const teskpick::RecordFailure& failure) {
 
 // Standard input is not read: someone typing the command in a terminal would wait for
 // nothing.
-int clear() {
-  auto removed = teskpick::clear_history();
-  if (!removed) return fail(removed.error());
-  const std::string message = teskpick::cleared_message(*removed);
+int clear(bool with_pinned) {
+  auto cleared = teskpick::clear_history(with_pinned);
+  if (!cleared) return fail(cleared.error());
+  const std::string message = teskpick::cleared_message(*cleared);
   if (std::fputs(message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     return fail({"the history was cleared, but saying so on standard output failed"});
   }
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::fputs(cli.error().text.c_str(), cli.error().to_stdout ? stdout : stderr);
     return cli.error().status;
   }
-  if (cli->clear) return clear();
+  if (cli->clear) return clear(cli->with_pinned);
   // Read to the end even when it is dropped: the program that serves the clipboard
   // writes into this pipe, and one whose reader vanished may fail or be ended by the
   // broken pipe.
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
   if (!bytes) return fail(bytes.error());
   if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
   auto recorded = teskpick::record_clipboard(
-      *bytes,
-      {seconds_since_epoch(), cli->max_items, teskpick::converter_path(), cli->max_text_bytes});
+      *bytes, {seconds_since_epoch(), cli->max_items, teskpick::converter_path(),
+               cli->max_text_bytes, cli->max_age});
   if (!recorded) return fail(recorded.error());
   if (!recorded->skip_reason.empty()) {
     std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());

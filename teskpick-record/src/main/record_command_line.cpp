@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "duration.hpp"
+
 #include <charconv>
 #include <limits>
 
@@ -12,10 +14,16 @@ constexpr char kDescription[] =
     "Records the clipboard into teskpick's history. Start it with wl-paste, which runs it\n"
     "with each new clipboard content on standard input:\n"
     "  wl-paste --watch teskpick-record\n";
-constexpr char kMaxItemsHelp[] = "Keep at most N entries, dropping the oldest";
+constexpr char kMaxItemsHelp[] =
+    "Keep at most N entries besides the pinned ones, dropping the oldest";
 constexpr char kMaxTextBytesHelp[] = "Skip a text larger than N bytes";
+constexpr char kMaxAgeHelp[] =
+    "Remove entries older than DURATION (a number and s, m, h, d or w: 30m, 12h, 7d, 2w) "
+    "at each recording; pinned entries stay";
 constexpr char kClearHelp[] =
-    "Remove every entry of the history and its image files, print how many, and exit";
+    "Remove every entry of the history but the pinned ones, with their image files, print "
+    "how many, and exit";
+constexpr char kWithPinnedHelp[] = "With --clear, remove the pinned entries too";
 
 // Only plain decimal counts: CLI11 alone would read "0x10" as 16 and "010" as 8.
 CLI::Validator positive_decimal() {
@@ -34,6 +42,17 @@ CLI::Validator positive_decimal() {
       "");
 }
 
+CLI::Validator duration() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        if (parse_duration(value)) return {};
+        return value +
+               " is not a duration: a whole number and one of s, m, h, d, w, such as 30m, 12h "
+               "or 7d";
+      },
+      "");
+}
+
 }  // namespace
 
 std::expected<RecordCli, CommandLineExit> parse_record_command_line(
@@ -48,7 +67,12 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
                              ->type_name("N")
                              ->transform(positive_decimal())
                              ->capture_default_str();
+  std::optional<std::string> max_age_text;
+  auto* max_age = app.add_option("--max-age", max_age_text, kMaxAgeHelp)
+                      ->type_name("DURATION")
+                      ->check(duration());
   auto* clear = app.add_flag("--clear", cli.clear, kClearHelp);
+  auto* with_pinned = app.add_flag("--with-pinned", cli.with_pinned, kWithPinnedHelp);
 
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
@@ -56,10 +80,13 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here: CLI11's own excludes() would write itself into the help.
-    for (const CLI::Option* recording : {max_items, max_text_bytes}) {
+    for (const CLI::Option* recording : {max_items, max_text_bytes, max_age}) {
       if (clear->count() > 0 && recording->count() > 0) {
         throw CLI::ExcludesError(clear->get_name(), recording->get_name());
       }
+    }
+    if (with_pinned->count() > 0 && clear->count() == 0) {
+      throw CLI::RequiresError(with_pinned->get_name(), clear->get_name());
     }
   } catch (const CLI::CallForHelp&) {
     std::string help = app.help();
@@ -69,6 +96,7 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
     return std::unexpected(
         CommandLineExit{2, false, "teskpick-record: " + std::string(error.what()) + "\n"});
   }
+  if (max_age_text) cli.max_age = parse_duration(*max_age_text);
   return cli;
 }
 

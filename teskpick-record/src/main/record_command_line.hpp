@@ -1,10 +1,11 @@
-// The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--clear` and
-// `--help`. Nothing here prints or
+// The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--max-age
+// DURATION`, `--clear` with `--with-pinned`, and `--help`. Nothing here prints or
 // exits; main writes an early exit's text to its stream and ends with its status.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace teskpick {
 inline constexpr std::int64_t kDefaultMaxTextBytes = 5 * 1024 * 1024;
 
 struct RecordCli {
-  std::int64_t max_items = 750;                        // at least 1
+  std::int64_t max_items = 750;                        // unpinned entries; at least 1
   std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // at least 1
+  std::optional<std::int64_t> max_age;                 // seconds: older unpinned entries go
   bool clear = false;                                  // empty the history instead of recording
+  bool with_pinned = false;                            // clearing takes the pinned entries too
 };
 
 struct CommandLineExit {

@@ -128,6 +128,11 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   auto recorded = store->record(*transaction, entry, settings.now, settings.max_items);
   if (!recorded) return std::unexpected(store_failure("record the clipboard", recorded.error()));
   remove_unnamed_images(*store, *transaction, recorded->dropped_image_paths);
+  if (settings.max_age) {
+    auto expired = store->expire(*transaction, settings.now - *settings.max_age);
+    if (!expired) return std::unexpected(store_failure("record the clipboard", expired.error()));
+    remove_unnamed_images(*store, *transaction, *expired);
+  }
   if (auto committed = commit(*transaction); !committed) {
     return std::unexpected(store_failure("record the clipboard", committed.error()));
   }

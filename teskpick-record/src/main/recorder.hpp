@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct RecordSettings {
   // The image converter that JPEG, GIF, WebP and BMP go through (converter_path).
   std::string converter;
   std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // a larger text is skipped
+  // Unpinned entries older than this many seconds before `now` go at each recording.
+  std::optional<std::int64_t> max_age;
 };
 
 struct RecordOutcome {
@@ -35,7 +38,8 @@ struct RecordOutcome {
 // the bytes as stored (the text, the PNG file), and a content already recorded moves to
 // the top instead of adding a row: a converted image whether it is copied again as it
 // was or comes back from the picker as its PNG.
-// Rows beyond `max_items` are deleted with the insert, and with them, in the same
+// Unpinned rows older than `max_age` and the oldest unpinned rows beyond `max_items` are
+// deleted with the insert, and with them, in the same
 // transaction, the image files of the recorder's own that no row names any more
 // (remove_unnamed_images). Empty and blank text is skipped without touching the disk
 // or a word; text beyond `max_text_bytes`, bytes that are neither UTF-8 text nor a known

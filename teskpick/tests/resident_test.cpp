@@ -1,13 +1,18 @@
 // The resident picker through the real programs: `teskpick --resident` started once, and
 // `teskpick` run as the key binding runs it, in a headless compositor.
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <format>
 
+#include "fake_hyprland.hpp"
 #include "file_bytes.hpp"
 #include "picker_fixture.hpp"
 #include "screen_image.hpp"
@@ -19,11 +24,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_picker::kNow;
 using testing_picker::text_row;
+using testing_support::Box;
 using testing_support::ProcessResult;
 using testing_support::Rgb;
 using testing_support::ScreenImage;
 
 constexpr Rgb kSurface{0x1a, 0x1a, 0x1a};  // built-in surface: the search entry
+constexpr Rgb kBlack{0, 0, 0};             // sway's background around the panel
+constexpr Rgb kAccent{0xea, 0xb6, 0x72};   // built-in accent: the active chip
 
 class ResidentTest : public testing_picker::PickerTest {
  protected:
@@ -33,7 +41,8 @@ class ResidentTest : public testing_picker::PickerTest {
   }
 
   std::string socket_path() const {
-    return compositor_.runtime_dir() + "/teskpick-" + std::getenv("WAYLAND_DISPLAY") + ".sock";
+    return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-" +
+           fs::path(std::getenv("WAYLAND_DISPLAY")).filename().string() + ".sock";
   }
 
   // Started as a user starts it, and ready once its socket is there.
@@ -161,6 +170,114 @@ TEST_F(ResidentTest, AStaleOrForeignSocketLeadsToAColdStart) {
   cold_start("another user's socket");
   EXPECT_FALSE(panel_on_screen()) << "the resident was never asked";
   EXPECT_TRUE(live->running());
+}
+
+// What the key shows is what a picker of its own run draws: the same panel, styled and
+// placed the same.
+TEST_F(ResidentTest, TheShownPanelIsTheOneAFreshPickerDraws) {
+  struct Look {
+    std::optional<Box> bounds;
+    std::size_t surface = 0;
+    std::size_t accent = 0;
+  };
+  const auto look = [&] {
+    Look seen;
+    // Twice the same in a row: the panel is drawn and stays.
+    std::optional<Box> last;
+    testing_support::wait_until([&] {
+      const std::string shot = home_ / "look.png";
+      if (compositor_.screenshot(shot).exit_code != 0) return false;
+      const auto image = ScreenImage::load(shot);
+      if (!image) return false;
+      seen = {image->bounds_of_content(kBlack), image->count(kSurface), image->count(kAccent)};
+      const bool steady = seen.bounds && last && seen.bounds->x == last->x &&
+                          seen.bounds->y == last->y && seen.bounds->height == last->height;
+      last = seen.bounds;
+      return steady && seen.surface > 5000;
+    });
+    return seen;
+  };
+  auto fresh = launch();
+  ASSERT_TRUE(wait_for_first_frame(*fresh));
+  const Look cold = look();
+  compositor_.press("Escape");
+  ASSERT_EQ(exit_status(*fresh), 0);
+
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  const Look shown = look();
+  ASSERT_TRUE(cold.bounds && shown.bounds);
+  EXPECT_EQ(shown.bounds->x, cold.bounds->x);
+  EXPECT_EQ(shown.bounds->y, cold.bounds->y);
+  EXPECT_EQ(shown.bounds->width, cold.bounds->width);
+  EXPECT_EQ(shown.bounds->height, cold.bounds->height);
+  // The search entry's caret blinks: a few dozen pixels either way.
+  EXPECT_NEAR(static_cast<double>(shown.surface), static_cast<double>(cold.surface), 100);
+  EXPECT_EQ(shown.accent, cold.accent) << "the active All chip";
+}
+
+// Each showing asks the compositor where the active window is now.
+TEST_F(ResidentTest, EachShowingIsPlacedByTheActiveWindowOfTheMoment) {
+  // The fake compositor moves XDG_RUNTIME_DIR to a directory of its own; the Wayland
+  // display keeps working when it is named by its full path.
+  env_.set("WAYLAND_DISPLAY", compositor_.runtime_dir() + "/" + std::getenv("WAYLAND_DISPLAY"));
+  FakeHyprland hyprland;
+  const auto window = [](int x) {
+    return std::format(
+        R"({{"class": "kitty", "fullscreen": 0, "at": [{}, 100], "size": [400, 300]}})", x);
+  };
+  const std::string monitors =
+      R"([{"name": "HEADLESS-1", "x": 0, "y": 0, "width": 1920, "height": 1080, "focused": true}])";
+  hyprland.answer({window(100), monitors, window(900), monitors});
+  auto resident = start_resident();
+
+  std::vector<Box> boxes;
+  for (int showing = 0; showing < 2; ++showing) {
+    ASSERT_EQ(press_key().exit_code, 0);
+    ASSERT_TRUE(panel_becomes(true));
+    std::optional<Box> box;
+    ASSERT_TRUE(testing_support::wait_until([&] {
+      const std::string shot = home_ / "placed.png";
+      if (compositor_.screenshot(shot).exit_code != 0) return false;
+      const auto image = ScreenImage::load(shot);
+      box = image ? image->bounds_of_content(kBlack) : std::nullopt;
+      return box && (boxes.empty() || box->x != boxes.back().x);
+    })) << "showing "
+        << showing << ": " << (box ? std::to_string(box->x) : "nothing");
+    boxes.push_back(*box);
+    compositor_.press("Escape");
+    ASSERT_TRUE(panel_becomes(false));
+  }
+  EXPECT_EQ(boxes[1].x - boxes[0].x, 800) << "it follows the window";
+  EXPECT_EQ(boxes[1].y, boxes[0].y);
+  std::vector<std::string> requests;
+  for (const auto& exchange : hyprland.exchanges()) requests.push_back(exchange.request);
+  EXPECT_EQ(requests, (std::vector<std::string>{"j/activewindow", "j/monitors", "j/activewindow",
+                                                "j/monitors"}));
+}
+
+// Anything but the few words is ignored, and said once however often it comes.
+TEST_F(ResidentTest, OtherWordsAreIgnoredAndSaidOnce) {
+  auto resident = start_resident();
+  for (const char* bytes : {"open sesame\n", "quit\n", "toggle"}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_GT(::write(fd, bytes, std::strlen(bytes)), 0);
+    ::shutdown(fd, SHUT_WR);
+    char answer[8];
+    EXPECT_EQ(::read(fd, answer, sizeof answer), 0) << bytes << ": no answer";
+    ::close(fd);
+  }
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true)) << "the resident still serves";
+  const std::string said = diagnostics(resident->err_so_far());
+  const std::string line =
+      "teskpick: ignored a request that is not \"toggle\", \"show\" or \"hide\"\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
 }
 
 // Showing and hiding leaves nothing open behind.

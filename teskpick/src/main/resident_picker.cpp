@@ -7,9 +7,19 @@
 
 namespace teskpick {
 
-ResidentPicker::ResidentPicker(GtkApplication* application)
-    : picker_(build_picker(application, newest_entries(), PanelPlacement{},
-                           CloseAction::Leaves::Resident)) {
+namespace {
+
+// Before the window exists, as at a picker's own start, so the panel is styled from its
+// first layout on.
+PickerWindow build_styled(GtkApplication* application) {
+  install_stylesheets();
+  return build_picker(application, newest_entries(), PanelPlacement{},
+                      CloseAction::Leaves::Resident);
+}
+
+}  // namespace
+
+ResidentPicker::ResidentPicker(GtkApplication* application) : picker_(build_styled(application)) {
   gtk_widget_realize(GTK_WIDGET(picker_.window));
   load_thumbnails_now();
 }

@@ -46,10 +46,18 @@ for program in "${programs[@]}"; do
   )
   is_on "$man_pages" && expected+=("share/man/man1/$program.1")
 done
-# The recorder's image converter, which only the recorder runs.
+# The recorder's image converter, which only the recorder runs, and the picker program,
+# which only the key's `teskpick` runs.
 expected+=(libexec/teskpick/teskpick-record-convert)
 expected+=(lib/systemd/user/teskpick-record.service)
-is_on "$gui" && expected+=(share/applications/com.teskworks.teskpick.desktop)
+if is_on "$gui"; then
+  expected+=(
+    libexec/teskpick/teskpick-picker
+    lib/systemd/user/teskpick.service
+    lib/systemd/user/teskpick.socket
+    share/applications/com.teskworks.teskpick.desktop
+  )
+fi
 
 # Everything installed lies below the prefix, and nothing more than the list is there.
 (cd "$destdir" && find . ! -type d | sed 's|^\.||' | sort) >"$work/installed"
@@ -63,6 +71,15 @@ for program in "${programs[@]}"; do
 done
 [ -x "$root/libexec/teskpick/teskpick-record-convert" ] ||
   fail "libexec/teskpick/teskpick-record-convert is not executable"
+if is_on "$gui"; then
+  [ -x "$root/libexec/teskpick/teskpick-picker" ] ||
+    fail "libexec/teskpick/teskpick-picker is not executable"
+  # What the key runs must start at once: nothing of the toolkit is loaded for it.
+  libraries=$(ldd "$root/bin/teskpick")
+  for library in libgtk libglib libgobject libsqlite3 libicu; do
+    ! grep -q "$library" <<<"$libraries" || fail "bin/teskpick loads $library"
+  done
+fi
 
 # --- The recorder and its image converter ----------------------------------------------
 # The installed recorder runs the installed converter for a GIF, found from its own
@@ -102,7 +119,7 @@ if is_on "$gui"; then
   grep -qx 'Exec=teskpick' "$entry" || fail "the desktop entry does not run teskpick"
 fi
 
-# --- User unit --------------------------------------------------------------------------
+# --- User units -------------------------------------------------------------------------
 unit=$root/lib/systemd/user/teskpick-record.service
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 recorder=$prefix/bin/teskpick-record
@@ -113,6 +130,18 @@ for key in PartOf After Requisite WantedBy; do
   grep -qx "$key=graphical-session.target" "$unit" || fail "the unit lacks $key=graphical-session.target"
 done
 grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
+
+# The resident picker: started through its socket by the first key press.
+picker_unit=$root/lib/systemd/user/teskpick.service
+picker_socket=$root/lib/systemd/user/teskpick.socket
+if is_on "$gui"; then
+  exec_start=$(sed -n 's/^ExecStart=//p' "$picker_unit")
+  [ "$exec_start" = "$prefix/bin/teskpick --resident" ] ||
+    fail "teskpick.service runs '$exec_start', not the installed teskpick --resident"
+  grep -qx 'ListenStream=%t/teskpick.sock' "$picker_socket" ||
+    fail "teskpick.socket does not listen where teskpick looks (%t/teskpick.sock)"
+  grep -qx 'SocketMode=0600' "$picker_socket" || fail "teskpick.socket is not private"
+fi
 
 # systemd-analyze needs a user manager it can set up; inside some containers it cannot,
 # which a unit that cannot be wrong tells apart from a fault of ours.
@@ -137,6 +166,16 @@ else
   if ! verify "$work/teskpick-record.service" || [ -s "$work/verify.log" ]; then
     cat "$work/verify.log"
     fail "systemd-analyze verify --user does not accept the unit"
+  fi
+  if is_on "$gui"; then
+    sed "s|$prefix/bin/teskpick|$root/bin/teskpick|" "$picker_unit" >"$work/teskpick.service"
+    cp "$picker_socket" "$work/teskpick.socket"
+    for checked in teskpick.socket teskpick.service; do
+      if ! verify "$work/$checked" || [ -s "$work/verify.log" ]; then
+        cat "$work/verify.log"
+        fail "systemd-analyze verify --user does not accept $checked"
+      fi
+    done
   fi
 fi
 

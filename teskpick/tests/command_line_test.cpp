@@ -74,6 +74,9 @@ TEST(ParseCommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
       {{"--screenshot", "\xff"}, "--screenshot: the value is not valid UTF-8"},
       {{"--screenshot", "hist\xc0\xafory"}, "--screenshot: the value is not valid UTF-8"},
       {{"--screenshot", "\xed\xa0\x80"}, "--screenshot: the value is not valid UTF-8"},
+      // A resident picker has no capture to make.
+      {{"--resident", "--screenshot", "history", "--output", "a.png"},
+       "--resident excludes --screenshot"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_command_line(command(c.options));
@@ -82,6 +85,14 @@ TEST(ParseCommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
     EXPECT_EQ(parsed.error().stream, OutputStream::Stderr);
     EXPECT_EQ(parsed.error().text, c.message + "\nRun with --help for more information.\n");
   }
+}
+
+TEST(ParseCommandLine, ResidentModeIsAskedFor) {
+  EXPECT_FALSE(parse_command_line(command({}))->resident);
+  const auto parsed = parse_command_line(command({"--resident"}));
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
+  EXPECT_TRUE(parsed->resident);
+  EXPECT_FALSE(parsed->screenshot.has_value());
 }
 
 TEST(ParseCommandLine, AcceptedValues) {

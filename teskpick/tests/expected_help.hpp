@@ -14,6 +14,8 @@ inline constexpr char kHelp[] =
     "      --width <WIDTH>            Capture canvas width \u2014 matches the isolated "
     "compositor's output width (`tesk-capture --isolate-width`) [default: 1920]\n"
     "      --height <HEIGHT>          Capture canvas height \u2014 see `width` [default: 1080]\n"
+    "      --resident                 Stay running with the picker built and hidden, and show it "
+    "whenever `teskpick` runs\n"
     "  -h, --help                     Print this help message and exit\n";
 
 }  // namespace teskpick::testing_help

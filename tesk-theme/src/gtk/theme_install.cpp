@@ -15,11 +15,17 @@ namespace tesk {
 namespace {
 
 // The main thread's slots. They are never emptied.
+// A stylesheet installed for the display, with the text it was last given.
+struct Installed {
+  GObjectPtr<GtkCssProvider> provider;
+  std::string text;
+};
+
 struct ThemeSlots {
-  GObjectPtr<GtkCssProvider> theme_provider;
+  Installed theme;
   GObjectPtr<GFileMonitor> theme_watch;
   StylesheetGenerator app_generator;
-  GObjectPtr<GtkCssProvider> app_provider;
+  Installed app;
   GObjectPtr<GFileMonitor> app_watch;
 };
 
@@ -30,20 +36,23 @@ ThemeSlots& slots() {
   return *state;
 }
 
-void install_css(const std::string& text, GObjectPtr<GtkCssProvider>& slot) {
+// Loading a provider restyles every widget on the display, so the same text again is
+// left as it is.
+void install_css(std::string text, Installed& slot) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) {
     std::fprintf(stderr, "%s: no display\n", g_get_prgname() ? g_get_prgname() : "tesk");
     std::exit(1);
   }
-  if (!slot) {
-    slot = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-    gtk_css_provider_load_from_string(slot.get(), text.c_str());
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(slot.get()),
+  if (!slot.provider) {
+    slot.provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_string(slot.provider.get(), text.c_str());
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(slot.provider.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    return;
+  } else if (text != slot.text) {
+    gtk_css_provider_load_from_string(slot.provider.get(), text.c_str());
   }
-  gtk_css_provider_load_from_string(slot.get(), text.c_str());
+  slot.text = std::move(text);
 }
 
 struct WatchRecord {
@@ -69,7 +78,7 @@ void on_directory_changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitor
 
 void apply_theme() {
   const auto text = read_utf8_file(theme_file_path());
-  install_css(text ? *text : theme_stylesheet(load_palette()), slots().theme_provider);
+  install_css(text ? *text : theme_stylesheet(load_palette()), slots().theme);
 }
 
 GFileMonitor* watch_theme_file(WatchCallback callback) {
@@ -104,13 +113,18 @@ void set_app_stylesheet(StylesheetGenerator generator) {
 
 void apply_app_stylesheet() {
   if (!slots().app_generator) return;
-  install_css(slots().app_generator(), slots().app_provider);
+  install_css(slots().app_generator(), slots().app);
 }
 
 void watch_app_stylesheet() {
   if (!slots().app_watch) {
     slots().app_watch = GObjectPtr<GFileMonitor>::adopt(watch_theme_file(apply_app_stylesheet));
   }
+}
+
+void refresh_stylesheets() {
+  apply_theme();
+  apply_app_stylesheet();
 }
 
 }  // namespace tesk

@@ -28,6 +28,11 @@ void watch_app_stylesheet();
 // Re-reads the theme file (or generates the stylesheet) and installs it.
 void apply_theme();
 
+// Both stylesheets as they would be made now: the theme file as it reads now, or the
+// stylesheet of the palette as it is now (the colour scheme is not watched). A text
+// that did not change is not loaded again, which would restyle every widget.
+void refresh_stylesheets();
+
 // A directory monitor that runs `callback` whenever the theme file changes (created,
 // changed, deleted, or moved in or out); null when none can be made. The caller owns it.
 GFileMonitor* watch_theme_file(WatchCallback callback);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <format>
 #include <span>
 #include <system_error>
@@ -14,6 +13,7 @@
 
 #include "bounded_run.hpp"
 #include "converter_protocol.hpp"
+#include "helper_program.hpp"
 #include "image_limits.hpp"
 #include "png_check.hpp"
 
@@ -63,12 +63,8 @@ std::expected<std::string, std::string> checked_png(std::string png) {
 }  // namespace
 
 std::string converter_path() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return TESKPICK_INSTALLED_CONVERTER;
-  const std::filesystem::path beside = self.parent_path() / kConverterName;
-  if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-  return (self.parent_path() / TESKPICK_CONVERTER_FROM_BINDIR).lexically_normal().string();
+  return helper_program(kConverterName, TESKPICK_CONVERTER_FROM_BINDIR,
+                        TESKPICK_INSTALLED_CONVERTER);
 }
 
 std::expected<ConverterVerdict, RecordFailure> run_converter(const std::string& converter,

@@ -1,8 +1,7 @@
 #include "activation.hpp"
 
+#include "history_store.hpp"
 #include "hyprland_ipc.hpp"
-#include "overlay_window.hpp"
-#include "panel.hpp"
 #include "panel_stylesheet.hpp"
 #include "picker_handlers.hpp"
 #include "screenshot_mode.hpp"
@@ -10,23 +9,46 @@
 #include "thumbnail_loader.hpp"
 
 namespace teskpick {
+namespace {
 
-void activate(GtkApplication* application, const ActivationState& state) {
+constexpr std::int64_t kEntryLimit = 200;
+
+}  // namespace
+
+std::vector<ClipEntry> newest_entries() {
+  auto store = HistoryStore::open();
+  if (!store) return {};
+  auto entries = store->recent(kEntryLimit);
+  return entries ? std::move(*entries) : std::vector<ClipEntry>{};
+}
+
+void install_stylesheets() {
   tesk::install_theme();
   tesk::set_app_stylesheet(current_panel_stylesheet);
   tesk::apply_app_stylesheet();
   tesk::watch_app_stylesheet();
+}
+
+PickerWindow build_picker(GtkApplication* application, const std::vector<ClipEntry>& entries,
+                          const PanelPlacement& placement, CloseAction::Leaves leaves) {
   GtkWindow* window = create_overlay_window(application, "teskpick");
+  Panel panel = build_panel(entries, placement);
+  gtk_window_set_child(window, panel.box);
+  connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window, leaves));
+  return {window, panel};
+}
+
+void activate(GtkApplication* application, const ActivationState& state) {
+  install_stylesheets();
   // Both queries are always made, in this order.
   const auto window_below = active_window();
   const auto monitor = focused_monitor();
-  Panel panel = build_panel(state.entries, place_panel(window_below, monitor));
-  gtk_window_set_child(window, panel.box);
-  connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window));
-  if (state.screenshot) start_screenshot(window, *state.screenshot);
-  gtk_window_present(window);
-  gtk_widget_grab_focus(GTK_WIDGET(panel.search));
-  load_thumbnails_after_first_frame(window);
+  const PickerWindow picker = build_picker(
+      application, state.entries, place_panel(window_below, monitor), CloseAction::Leaves::Run);
+  if (state.screenshot) start_screenshot(picker.window, *state.screenshot);
+  gtk_window_present(picker.window);
+  gtk_widget_grab_focus(GTK_WIDGET(picker.panel.search));
+  load_thumbnails_after_first_frame(picker.window);
 }
 
 }  // namespace teskpick

@@ -26,6 +26,8 @@ constexpr char kWidthHelp[] =
     "Capture canvas width \u2014 matches the isolated compositor's output width "
     "(`tesk-capture --isolate-width`)";
 constexpr char kHeightHelp[] = "Capture canvas height \u2014 see `width`";
+constexpr char kResidentHelp[] =
+    "Stay running with the picker built and hidden, and show it whenever `teskpick` runs";
 
 constexpr char kMissingOutput[] = "teskpick: --screenshot requires --output\n";
 
@@ -134,6 +136,7 @@ std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>&
       ->type_name("HEIGHT")
       ->transform(decimal_u32_value())
       ->capture_default_str();
+  auto* resident = app.add_flag("--resident", cli.resident, kResidentHelp);
   // Declared again so that it comes after the program's own options in the help.
   app.set_help_flag("-h,--help", "Print this help message and exit");
 
@@ -146,6 +149,9 @@ std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>&
   try {
     refuse_options_as_values(args);
     app.parse(static_cast<int>(argv.size() - 1), argv.data());
+    // Checked here: CLI11's own excludes() would write itself into the help.
+    if (resident->count() > 0 && cli.screenshot)
+      throw CLI::ExcludesError("--resident", "--screenshot");
   } catch (const CLI::CallForHelp&) {
     return std::unexpected(EarlyExit{
         0, OutputStream::Stdout,

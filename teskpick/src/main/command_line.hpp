@@ -1,5 +1,5 @@
-// The command line: four long options, all serving screenshot mode, and the check that
-// turns them into a screenshot request. Nothing here prints or exits; the caller writes
+// The command line: four long options serving screenshot mode, --resident, and the
+// check that turns them into a screenshot request. Nothing here prints or exits; the caller writes
 // the text of an early exit to its stream and ends the process with its status.
 #pragma once
 
@@ -17,6 +17,7 @@ struct Cli {
   std::optional<std::filesystem::path> output;
   std::uint32_t width = 1920;
   std::uint32_t height = 1080;
+  bool resident = false;  // stay running, hidden, and show when `teskpick` runs
 };
 
 // The request for screenshot mode; its presence is what makes a run a screenshot run.

@@ -1,5 +1,6 @@
 // Program entry: parse, take the single-instance lock (normal mode only), load the
 // newest entries, run the picker, release the lock. A normal run always ends with 0.
+// `--resident` runs the picker that stays, instead (resident_mode.hpp).
 #include <gtk/gtk.h>
 
 #include <csignal>
@@ -11,28 +12,19 @@
 #include "activation.hpp"
 #include "command_line.hpp"
 #include "gobject_ptr.hpp"
-#include "history_store.hpp"
 #include "instance_lock.hpp"
+#include "resident_mode.hpp"
 
 namespace {
 
 constexpr const char* kApplicationId = "com.teskworks.teskpick";
 constexpr const char* kLockName = "teskpick";
-constexpr std::int64_t kEntryLimit = 200;
 
 [[noreturn]] void early_exit(const teskpick::EarlyExit& exit) {
   std::FILE* stream = exit.stream == teskpick::OutputStream::Stdout ? stdout : stderr;
   std::fputs(exit.text.c_str(), stream);
   std::fflush(stream);
   std::exit(exit.status);
-}
-
-// Any store failure gives the empty history, silently.
-std::vector<teskpick::ClipEntry> load_entries() {
-  auto store = teskpick::HistoryStore::open();
-  if (!store) return {};
-  auto entries = store->recent(kEntryLimit);
-  return entries ? std::move(*entries) : std::vector<teskpick::ClipEntry>{};
 }
 
 // Normal mode: none means another picker was found (and asked to end), so this run stops.
@@ -59,6 +51,10 @@ int main(int argc, char** argv) {
   auto screenshot = teskpick::screenshot_options(*cli);
   if (!screenshot) early_exit(screenshot.error());
 
+  // A resident picker is no toggle of its own run: the key reaches it through its
+  // socket, and the single-instance lock stays free for pickers started the usual way.
+  if (cli->resident) return teskpick::run_resident(kApplicationId);
+
   std::optional<teskpick::InstanceLock> lock;
   if (!*screenshot) {
     auto taken = take_lock();
@@ -66,7 +62,7 @@ int main(int argc, char** argv) {
     lock = std::move(*taken);
   }
 
-  teskpick::ActivationState state{load_entries(), std::move(*screenshot)};
+  teskpick::ActivationState state{teskpick::newest_entries(), std::move(*screenshot)};
   const bool screenshot_mode = state.screenshot.has_value();
 
   auto app = tesk::GObjectPtr<GtkApplication>::adopt(

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "gobject_ptr.hpp"
+#include "row_reuse.hpp"
 #include "row_text.hpp"
 #include "thumbnail_loader.hpp"
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr const char* kEntryKey = "entry";
 constexpr const char* kDeletedKey = "teskpick-deleted";
+constexpr const char* kAgeKey = "teskpick-age";  // the row's age label
 
 std::int64_t unix_now() {
   const std::time_t now = std::time(nullptr);
@@ -49,10 +52,52 @@ GtkWidget* chips_row(std::array<GtkButton*, 3>& chips) {
   return row;
 }
 
-void apply_placement(GtkWidget* box, const PanelPlacement& placement) {
+void set_row_entry(GtkListBoxRow* row, const ClipEntry& entry) {
+  g_object_set_data_full(G_OBJECT(row), kEntryKey, new ClipEntry(entry),
+                         [](gpointer data) { delete static_cast<ClipEntry*>(data); });
+}
+
+std::vector<GtkListBoxRow*> rows_of(GtkListBox* list) {
+  std::vector<GtkListBoxRow*> rows;
+  for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A reused row shows `entry` (the same one, perhaps copied again since) as a new row
+// would: its age as of now, and nothing left of a delete.
+void renew_row(GtkListBoxRow* row, const ClipEntry& entry) {
+  set_row_entry(row, entry);
+  g_object_set_data(G_OBJECT(row), kDeletedKey, nullptr);
+  auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
+  if (age != nullptr) gtk_label_set_text(age, age_text(entry.timestamp, unix_now()).c_str());
+}
+
+// Puts `wanted` at the list's positions in order, moving or inserting only the rows
+// that are not already in place: a new entry on top is one insert.
+void arrange_rows(GtkListBox* list, const std::vector<GtkListBoxRow*>& wanted) {
+  for (std::size_t at = 0; at < wanted.size(); ++at) {
+    GtkListBoxRow* row = wanted[at];
+    if (gtk_list_box_get_row_at_index(list, static_cast<int>(at)) == row) continue;
+    if (gtk_widget_get_parent(GTK_WIDGET(row)) != nullptr) {
+      const auto held = tesk::GObjectPtr<GtkListBoxRow>::ref(row);
+      gtk_list_box_remove(list, GTK_WIDGET(row));
+      gtk_list_box_insert(list, GTK_WIDGET(row), static_cast<int>(at));
+    } else {
+      gtk_list_box_insert(list, GTK_WIDGET(row), static_cast<int>(at));
+    }
+  }
+}
+
+}  // namespace
+
+void place_panel_box(GtkWidget* box, const PanelPlacement& placement) {
   if (placement.align == PanelAlign::Center) {
     gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_top(box, 0);
+    gtk_widget_set_margin_start(box, 0);
     return;
   }
   gtk_widget_set_halign(box, GTK_ALIGN_START);
@@ -61,7 +106,29 @@ void apply_placement(GtkWidget* box, const PanelPlacement& placement) {
   gtk_widget_set_margin_start(box, placement.margin_start);
 }
 
-}  // namespace
+void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries) {
+  const std::vector<GtkListBoxRow*> shown_rows = rows_of(list);
+  std::vector<const ClipEntry*> shown;
+  for (GtkListBoxRow* row : shown_rows) shown.push_back(row_entry(row));
+  const auto reuse = reusable_rows(shown, entries);
+
+  std::vector<bool> kept(shown_rows.size(), false);
+  std::vector<GtkListBoxRow*> wanted;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (reuse[i]) {
+      GtkListBoxRow* row = shown_rows[*reuse[i]];
+      kept[*reuse[i]] = true;
+      renew_row(row, entries[i]);
+      wanted.push_back(row);
+    } else {
+      wanted.push_back(build_row(entries[i]));
+    }
+  }
+  for (std::size_t i = 0; i < shown_rows.size(); ++i) {
+    if (!kept[i]) gtk_list_box_remove(list, GTK_WIDGET(shown_rows[i]));
+  }
+  arrange_rows(list, wanted);
+}
 
 GtkListBoxRow* build_row(const ClipEntry& entry) {
   GtkWidget* row = gtk_list_box_row_new();
@@ -88,8 +155,8 @@ GtkListBoxRow* build_row(const ClipEntry& entry) {
   gtk_box_append(GTK_BOX(box), age);
 
   gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), box);
-  g_object_set_data_full(G_OBJECT(row), kEntryKey, new ClipEntry(entry),
-                         [](gpointer data) { delete static_cast<ClipEntry*>(data); });
+  g_object_set_data(G_OBJECT(row), kAgeKey, age);  // a child of the row: it lives as long
+  set_row_entry(GTK_LIST_BOX_ROW(row), entry);
   return GTK_LIST_BOX_ROW(row);
 }
 
@@ -110,7 +177,7 @@ Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& p
   panel.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_add_css_class(panel.box, "clip-panel");
   gtk_widget_set_size_request(panel.box, 520, -1);
-  apply_placement(panel.box, placement);
+  place_panel_box(panel.box, placement);
 
   GtkWidget* search = gtk_search_entry_new();
   g_object_set(search, "placeholder-text", "Search clipboard\u2026", nullptr);

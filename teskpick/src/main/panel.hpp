@@ -25,6 +25,14 @@ Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& p
 // One list row; it owns a copy of `entry`, readable through row_entry().
 GtkListBoxRow* build_row(const ClipEntry& entry);
 
+// Puts the panel box where `placement` says, whatever placed it before.
+void place_panel_box(GtkWidget* box, const PanelPlacement& placement);
+
+// Makes the list show `entries` (newest first), as build_panel would, with rows reused
+// where they show an entry still listed (reusable_rows): their thumbnails stay, their
+// ages are brought up to date. Rows of entries gone are destroyed, thumbnails and all.
+void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries);
+
 // The entry a row carries, or null for a row that carries none.
 const ClipEntry* row_entry(GtkListBoxRow* row);
 

@@ -174,4 +174,14 @@ void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseA
   connect_input_handlers(window, panel, std::move(close));
 }
 
+void reset_filter(const Panel& panel) {
+  gtk_editable_set_text(GTK_EDITABLE(panel.search), "");
+  g_signal_emit_by_name(panel.chips[0], "clicked");
+  GtkWidget* scrolled = gtk_widget_get_ancestor(GTK_WIDGET(panel.list), GTK_TYPE_SCROLLED_WINDOW);
+  if (scrolled != nullptr) {
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+    gtk_adjustment_set_value(vertical, gtk_adjustment_get_lower(vertical));
+  }
+}
+
 }  // namespace teskpick

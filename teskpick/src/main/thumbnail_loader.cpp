@@ -57,6 +57,8 @@ void load_thumbnail_async(GtkPicture* picture, const std::string& image_path) {
   g_thread_pool_push(pool(), new Job(picture, image_path), nullptr);
 }
 
+void load_thumbnails_now() { start_worker(); }
+
 void load_thumbnails_after_first_frame(GtkWindow* window) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   GdkFrameClock* clock = surface ? gdk_surface_get_frame_clock(surface) : nullptr;

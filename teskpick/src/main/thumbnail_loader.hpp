@@ -16,4 +16,8 @@ void load_thumbnail_async(GtkPicture* picture, const std::string& image_path);
 // every later one at once.
 void load_thumbnails_after_first_frame(GtkWindow* window);
 
+// Starts the queued thumbnails now, and every later one at once: for a picker that is
+// built long before it is first shown.
+void load_thumbnails_now();
+
 }  // namespace teskpick

@@ -1,0 +1,59 @@
+// Where a resident picker listens, and the words it takes.
+#include "resident_address.hpp"
+
+#include <gtest/gtest.h>
+
+namespace teskpick {
+namespace {
+
+TEST(ResidentRequest, OnlyAWholeKnownWordWithItsLineFeed) {
+  for (const auto request :
+       {ResidentRequest::Toggle, ResidentRequest::Show, ResidentRequest::Hide}) {
+    EXPECT_EQ(parse_request(request_line(request)), request) << request_line(request);
+    EXPECT_LE(request_line(request).size(), kMaxRequestBytes);
+  }
+  for (const char* bytes : {"toggle", "toggle\n\n", "Toggle\n", " show\n", "hide \n", "quit\n",
+                            "toggle\nshow\n", "", "\n"}) {
+    EXPECT_EQ(parse_request(bytes), std::nullopt) << bytes;
+  }
+}
+
+TEST(ResidentAddress, APathPerDisplayInTheRuntimeDirectoryOnly) {
+  struct Case {
+    const char* runtime;
+    const char* display;
+    std::optional<std::string> socket;
+  };
+  const Case cases[] = {
+      {"/run/user/1000", "wayland-1", "/run/user/1000/teskpick-wayland-1.sock"},
+      {"/run/user/1000/", "wayland-1", "/run/user/1000/teskpick-wayland-1.sock"},
+      {"/run/user/1000", "/run/user/1000/wayland-2", "/run/user/1000/teskpick-wayland-2.sock"},
+      {"/run/user/1000", nullptr, "/run/user/1000/teskpick-wayland-0.sock"},
+      {"/run/user/1000", "", "/run/user/1000/teskpick-wayland-0.sock"},
+      {"/run/user/1000", "/", std::nullopt},
+      {"/run/user/1000", "..", std::nullopt},
+      {"/run/user/1000", "wayland\n1", std::nullopt},
+      {nullptr, "wayland-1", std::nullopt},  // never /tmp, which others can write to
+      {"", "wayland-1", std::nullopt},
+      {"run/user/1000", "wayland-1", std::nullopt},
+  };
+  for (const auto& [runtime, display, socket] : cases) {
+    const std::string name =
+        std::string(runtime ? runtime : "(unset)") + " " + (display ? display : "(unset)");
+    EXPECT_EQ(display_socket_path(runtime, display), socket) << name;
+    if (socket) {
+      EXPECT_EQ(display_lock_path(runtime, display),
+                socket->substr(0, socket->size() - 5) + ".lock")
+          << name;
+    }
+  }
+  EXPECT_EQ(resident_socket_candidates("/run/user/7", "wayland-1"),
+            (std::vector<std::string>{"/run/user/7/teskpick-wayland-1.sock",
+                                      "/run/user/7/teskpick.sock"}));
+  EXPECT_EQ(resident_socket_candidates("/run/user/7", ".."),
+            (std::vector<std::string>{"/run/user/7/teskpick.sock"}));
+  EXPECT_TRUE(resident_socket_candidates(nullptr, "wayland-1").empty());
+}
+
+}  // namespace
+}  // namespace teskpick

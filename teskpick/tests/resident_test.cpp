@@ -1,0 +1,326 @@
+// The resident picker through the real programs: `teskpick --resident` started once, and
+// `teskpick` run as the key binding runs it, in a headless compositor.
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <format>
+
+#include "fake_hyprland.hpp"
+#include "file_bytes.hpp"
+#include "picker_fixture.hpp"
+#include "screen_image.hpp"
+
+namespace teskpick {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_picker::kNow;
+using testing_picker::text_row;
+using testing_support::Box;
+using testing_support::ProcessResult;
+using testing_support::Rgb;
+using testing_support::ScreenImage;
+
+constexpr Rgb kSurface{0x1a, 0x1a, 0x1a};  // built-in surface: the search entry
+constexpr Rgb kBlack{0, 0, 0};             // sway's background around the panel
+constexpr Rgb kAccent{0xea, 0xb6, 0x72};   // built-in accent: the active chip
+
+class ResidentTest : public testing_picker::PickerTest {
+ protected:
+  void SetUp() override {
+    PickerTest::SetUp();
+    seed({text_row(0, "alpha"), text_row(10, "beta"), text_row(20, "gamma")});
+  }
+
+  std::string socket_path() const {
+    return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-" +
+           fs::path(std::getenv("WAYLAND_DISPLAY")).filename().string() + ".sock";
+  }
+
+  // Started as a user starts it, and ready once its socket is there.
+  std::unique_ptr<testing_support::Process> start_resident() const {
+    auto resident = launch({"--resident"});
+    EXPECT_TRUE(testing_support::wait_until([&] { return fs::exists(socket_path()); }))
+        << diagnostics(resident->err_so_far());
+    return resident;
+  }
+
+  // What the key binding runs.
+  ProcessResult press_key() const { return testing_support::run({TESKPICK_BINARY}); }
+
+  bool panel_on_screen() const {
+    const std::string path = home_ / "screen.png";
+    if (compositor_.screenshot(path).exit_code != 0) return false;
+    const auto image = ScreenImage::load(path);
+    return image && image->count(kSurface) > 5000;
+  }
+
+  // Waits until the panel is on screen, or off it.
+  bool panel_becomes(bool shown) const {
+    return testing_support::wait_until([&] { return panel_on_screen() == shown; }, 10s);
+  }
+
+  void exec_sql(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(history_db().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  }
+
+  static std::size_t open_descriptors(pid_t pid) {
+    const fs::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+};
+
+// The key shows the history as it is now; Escape and Return hide the panel and the
+// resident stays.
+TEST_F(ResidentTest, TheKeyShowsThePresentAndLeavingOnlyHides) {
+  auto resident = start_resident();
+  EXPECT_FALSE(panel_on_screen()) << "hidden until the key is pressed";
+  const auto key = press_key();
+  EXPECT_TRUE(key.exited && key.exit_code == 0) << key.err;
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Escape");
+  ASSERT_TRUE(panel_becomes(false));
+  EXPECT_TRUE(resident->running());
+
+  // Meanwhile one entry is recorded and another deleted.
+  exec_sql("INSERT INTO history VALUES (9, " + std::to_string(kNow + 10) +
+           ", 'text/plain', 'delta', NULL, 'hash9');"
+           "DELETE FROM history WHERE content = 'beta';");
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("delta"), "delta") << "the entry recorded while hidden";
+  ASSERT_TRUE(panel_becomes(false));
+
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Down");
+  compositor_.press("Down");
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("gamma"), "gamma") << "beta is gone";
+  ASSERT_TRUE(panel_becomes(false));
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// A second key press while the panel is shown hides it; what was typed is gone at the
+// next showing, which starts again from the newest entry.
+TEST_F(ResidentTest, TwoKeyPressesShowThenHideAndTheQueryIsNotKept) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.type("gam");
+  compositor_.press("Down");
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(false));
+
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("alpha"), "alpha");
+  EXPECT_TRUE(resident->running());
+}
+
+TEST_F(ResidentTest, ASecondResidentRefusesWithOneLine) {
+  auto resident = start_resident();
+  auto second = launch({"--resident"});
+  const auto result = second->wait(10s);
+  EXPECT_TRUE(result.exited && result.exit_code == 1);
+  EXPECT_EQ(diagnostics(result.err), "teskpick: a resident picker already runs for this display (" +
+                                         compositor_.runtime_dir() + "/teskpick-" +
+                                         std::getenv("WAYLAND_DISPLAY") + ".lock)\n");
+  EXPECT_TRUE(resident->running());
+}
+
+// Nothing to reach: a socket that a resident left behind when it died, or one that
+// another user owns. The key starts the picker the usual way, at once.
+TEST_F(ResidentTest, AStaleOrForeignSocketLeadsToAColdStart) {
+  auto resident = start_resident();
+  resident->signal(SIGKILL);
+  resident->wait(10s);
+  ASSERT_TRUE(fs::exists(socket_path())) << "killed, it could not remove its socket";
+
+  const auto cold_start = [&](const char* name) {
+    auto picker = launch();
+    EXPECT_TRUE(wait_for_first_frame(*picker)) << name << ": " << picker->err_so_far();
+    EXPECT_TRUE(testing_support::wait_until([&] {
+      return testing_support::file_bytes(lock_file()) == std::to_string(picker->pid());
+    })) << name
+        << ": the picker of its own run holds the lock";
+    compositor_.press("Escape");
+    EXPECT_EQ(exit_status(*picker), 0) << name;
+  };
+  cold_start("stale socket");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "changing a socket's owner needs root";
+  fs::remove(socket_path());
+  auto live = start_resident();
+  ASSERT_EQ(::chown(socket_path().c_str(), 65534, 65534), 0);
+  cold_start("another user's socket");
+  EXPECT_FALSE(panel_on_screen()) << "the resident was never asked";
+  EXPECT_TRUE(live->running());
+}
+
+// What the key shows is what a picker of its own run draws: the same panel, styled and
+// placed the same.
+TEST_F(ResidentTest, TheShownPanelIsTheOneAFreshPickerDraws) {
+  struct Look {
+    std::optional<Box> bounds;
+    std::size_t surface = 0;
+    std::size_t accent = 0;
+  };
+  const auto look = [&] {
+    Look seen;
+    // Twice the same in a row: the panel is drawn and stays.
+    std::optional<Box> last;
+    testing_support::wait_until([&] {
+      const std::string shot = home_ / "look.png";
+      if (compositor_.screenshot(shot).exit_code != 0) return false;
+      const auto image = ScreenImage::load(shot);
+      if (!image) return false;
+      seen = {image->bounds_of_content(kBlack), image->count(kSurface), image->count(kAccent)};
+      const bool steady = seen.bounds && last && seen.bounds->x == last->x &&
+                          seen.bounds->y == last->y && seen.bounds->height == last->height;
+      last = seen.bounds;
+      return steady && seen.surface > 5000;
+    });
+    return seen;
+  };
+  auto fresh = launch();
+  ASSERT_TRUE(wait_for_first_frame(*fresh));
+  const Look cold = look();
+  compositor_.press("Escape");
+  ASSERT_EQ(exit_status(*fresh), 0);
+
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  const Look shown = look();
+  ASSERT_TRUE(cold.bounds && shown.bounds);
+  EXPECT_EQ(shown.bounds->x, cold.bounds->x);
+  EXPECT_EQ(shown.bounds->y, cold.bounds->y);
+  EXPECT_EQ(shown.bounds->width, cold.bounds->width);
+  EXPECT_EQ(shown.bounds->height, cold.bounds->height);
+  // The search entry's caret blinks: a few dozen pixels either way.
+  EXPECT_NEAR(static_cast<double>(shown.surface), static_cast<double>(cold.surface), 100);
+  EXPECT_EQ(shown.accent, cold.accent) << "the active All chip";
+}
+
+// Each showing asks the compositor where the active window is now.
+TEST_F(ResidentTest, EachShowingIsPlacedByTheActiveWindowOfTheMoment) {
+  // The fake compositor moves XDG_RUNTIME_DIR to a directory of its own; the Wayland
+  // display keeps working when it is named by its full path.
+  env_.set("WAYLAND_DISPLAY", compositor_.runtime_dir() + "/" + std::getenv("WAYLAND_DISPLAY"));
+  FakeHyprland hyprland;
+  const auto window = [](int x) {
+    return std::format(
+        R"({{"class": "kitty", "fullscreen": 0, "at": [{}, 100], "size": [400, 300]}})", x);
+  };
+  const std::string monitors =
+      R"([{"name": "HEADLESS-1", "x": 0, "y": 0, "width": 1920, "height": 1080, "focused": true}])";
+  hyprland.answer({window(100), monitors, window(900), monitors});
+  auto resident = start_resident();
+
+  std::vector<Box> boxes;
+  for (int showing = 0; showing < 2; ++showing) {
+    ASSERT_EQ(press_key().exit_code, 0);
+    ASSERT_TRUE(panel_becomes(true));
+    std::optional<Box> box;
+    ASSERT_TRUE(testing_support::wait_until([&] {
+      const std::string shot = home_ / "placed.png";
+      if (compositor_.screenshot(shot).exit_code != 0) return false;
+      const auto image = ScreenImage::load(shot);
+      box = image ? image->bounds_of_content(kBlack) : std::nullopt;
+      return box && (boxes.empty() || box->x != boxes.back().x);
+    })) << "showing "
+        << showing << ": " << (box ? std::to_string(box->x) : "nothing");
+    boxes.push_back(*box);
+    compositor_.press("Escape");
+    ASSERT_TRUE(panel_becomes(false));
+  }
+  EXPECT_EQ(boxes[1].x - boxes[0].x, 800) << "it follows the window";
+  EXPECT_EQ(boxes[1].y, boxes[0].y);
+  std::vector<std::string> requests;
+  for (const auto& exchange : hyprland.exchanges()) requests.push_back(exchange.request);
+  EXPECT_EQ(requests, (std::vector<std::string>{"j/activewindow", "j/monitors", "j/activewindow",
+                                                "j/monitors"}));
+}
+
+// Anything but the few words is ignored, and said once however often it comes.
+TEST_F(ResidentTest, OtherWordsAreIgnoredAndSaidOnce) {
+  auto resident = start_resident();
+  for (const char* bytes : {"open sesame\n", "quit\n", "toggle"}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_GT(::write(fd, bytes, std::strlen(bytes)), 0);
+    ::shutdown(fd, SHUT_WR);
+    char answer[8];
+    EXPECT_EQ(::read(fd, answer, sizeof answer), 0) << bytes << ": no answer";
+    ::close(fd);
+  }
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true)) << "the resident still serves";
+  const std::string said = diagnostics(resident->err_so_far());
+  const std::string line =
+      "teskpick: ignored a request that is not \"toggle\", \"show\" or \"hide\"\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+}
+
+// Showing and hiding leaves nothing open behind.
+TEST_F(ResidentTest, DescriptorsAreTheSameAfterFiftyShowings) {
+  auto resident = start_resident();
+  const auto cycle = [&] {
+    ASSERT_EQ(press_key().exit_code, 0);
+    ASSERT_TRUE(panel_becomes(true));
+    ASSERT_EQ(press_key().exit_code, 0);
+    ASSERT_TRUE(panel_becomes(false));
+  };
+  cycle();
+  const std::size_t after_one = open_descriptors(resident->pid());
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(press_key().exit_code, 0);
+    ASSERT_EQ(press_key().exit_code, 0);
+  }
+  cycle();
+  EXPECT_EQ(open_descriptors(resident->pid()), after_one);
+  EXPECT_TRUE(resident->running());
+}
+
+// systemd's socket activation hands the listening socket over; the first key press
+// starts the resident and is answered by it.
+TEST_F(ResidentTest, SocketActivationStartsItOnTheFirstKeyPress) {
+  const std::string socket = compositor_.runtime_dir() + "/teskpick.sock";
+  // Like the user manager, it hands the service the environment it is told to.
+  std::vector<std::string> command{"systemd-socket-activate", "-l", socket};
+  for (const char* name :
+       {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH"}) {
+    command.push_back(std::string("--setenv=") + name);
+  }
+  command.insert(command.end(), {TESKPICK_BINARY, "--resident"});
+  testing_support::Process activator(command);
+  ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(socket); }))
+      << activator.err_so_far();
+  const auto key = press_key();
+  EXPECT_TRUE(key.exited && key.exit_code == 0) << key.err;
+  ASSERT_TRUE(panel_becomes(true)) << activator.err_so_far();
+  EXPECT_FALSE(fs::exists(lock_file())) << "no picker of its own run started";
+  ASSERT_EQ(press_key().exit_code, 0);
+  EXPECT_TRUE(panel_becomes(false));
+}
+
+}  // namespace
+}  // namespace teskpick

@@ -92,6 +92,11 @@ ProcessResult HeadlessCompositor::press(const std::string& key) const {
   return run({"wtype", "-s", "150", "-k", key});
 }
 
+ProcessResult HeadlessCompositor::press_with(const std::string& modifier,
+                                             const std::string& key) const {
+  return run({"wtype", "-s", "150", "-M", modifier, "-k", key, "-m", modifier});
+}
+
 ProcessResult HeadlessCompositor::paste(const std::string& type) const {
   std::vector<std::string> argv{"wl-paste", "--no-newline"};
   if (!type.empty()) argv.insert(argv.end(), {"--type", type});

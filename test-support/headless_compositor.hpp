@@ -28,6 +28,8 @@ class HeadlessCompositor {
   // Types text, or presses keys by name (wtype -k), pausing first so nothing is lost.
   ProcessResult type(const std::string& text) const;
   ProcessResult press(const std::string& key) const;
+  // Presses a key with a modifier held ("ctrl", "shift", "alt", "logo").
+  ProcessResult press_with(const std::string& modifier, const std::string& key) const;
   // The clipboard's content; empty with exited == false-ish results on failure.
   ProcessResult paste(const std::string& type = {}) const;
   // A PNG of the whole output (or of a region "x,y wxh").

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <clocale>
 #include <optional>
 #include <string>
@@ -95,12 +96,34 @@ TEST_F(CategoryQueryTable, EveryCategoryAndQuery) {
   }
 }
 
+// Under Pinned only the pinned entries, searched as All searches; the other chips do
+// not care for pins.
+TEST_F(CategoryQueryTable, PinnedShowsThePinnedEntriesAsAllWould) {
+  const std::vector<std::int64_t> pinned{1, 3, 5, 7};
+  const auto shown_pinned = [&](const std::string& query, Category category) {
+    std::vector<std::int64_t> ids;
+    for (const auto& entry : entries_) {
+      if (row_visible(&entry, false, query, category, std::ranges::contains(pinned, entry.id))) {
+        ids.push_back(entry.id);
+      }
+    }
+    return ids;
+  };
+  using Ids = std::vector<std::int64_t>;
+  EXPECT_EQ(shown_pinned("", Category::Pinned), (Ids{1, 3, 5, 7}));
+  EXPECT_EQ(shown_pinned("hello", Category::Pinned), (Ids{1, 5}));
+  EXPECT_EQ(shown_pinned("οδος", Category::Pinned), Ids{}) << "6 matches but is not pinned";
+  EXPECT_EQ(shown_pinned("", Category::All), (Ids{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(shown_pinned("", Category::Images), (Ids{3, 7}));
+  EXPECT_EQ(shown(entries_, "", Category::Pinned), Ids{}) << "nothing pinned, nothing shown";
+}
+
 TEST_F(CategoryQueryTable, DeletedOrMissingEntriesStayHidden) {
-  for (const auto category : {Category::All, Category::Text, Category::Images}) {
+  for (const auto category : {Category::All, Category::Text, Category::Images, Category::Pinned}) {
     for (const std::string query : {"", "hello"}) {
-      EXPECT_FALSE(row_visible(nullptr, false, query, category));
+      EXPECT_FALSE(row_visible(nullptr, false, query, category, true));
       for (const auto& entry : entries_) {
-        EXPECT_FALSE(row_visible(&entry, true, query, category)) << entry.id;
+        EXPECT_FALSE(row_visible(&entry, true, query, category, true)) << entry.id;
       }
     }
   }

@@ -29,7 +29,18 @@ TEST(KeyTable, PickerKeysAndWhatPassesThrough) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(key_action(c.keyval), c.want) << std::hex << c.keyval;
+    // Control changes nothing of these keys.
+    EXPECT_EQ(key_action(c.keyval, true), c.want) << "Ctrl+" << std::hex << c.keyval;
   }
+}
+
+// Ctrl+P pins; a plain P is typed into the search.
+TEST(KeyTable, ControlPTogglesThePin) {
+  EXPECT_EQ(key_action('p', true), KeyAction::TogglePin);
+  EXPECT_EQ(key_action('P', true), KeyAction::TogglePin);
+  EXPECT_EQ(key_action('p'), KeyAction::None);
+  EXPECT_EQ(key_action('P'), KeyAction::None);
+  EXPECT_EQ(key_action('o', true), KeyAction::None);
 }
 
 TEST(OutsideClick, EdgesCountAsInside) {

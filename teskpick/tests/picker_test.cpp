@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "file_bytes.hpp"
+#include "history_store.hpp"
 #include "picker_fixture.hpp"
 #include "screen_image.hpp"
 #include "sqlite_handles.hpp"
@@ -256,6 +257,40 @@ TEST_F(PickerBehaviourTest, TextOfSeveralMegabytesIsCopiedWhole) {
   EXPECT_EQ(exit_status(*picker), 0);
 }
 
+// Ctrl+P pins the selected entry: a mark at the end of its row, nothing typed into the
+// search, the selection where it was, the picker still open, and the pin in the history.
+TEST_F(PickerBehaviourTest, ControlPPinsTheSelectedRowInPlace) {
+  seed({text_row(0, "alpha"), text_row(10, "beta"), text_row(20, "gamma")});
+  auto picker = open_picker();
+  compositor_.press("Down");
+  const ScreenImage before = settled_screen("before.png");
+  const auto panel = panel_bounds(before);
+  ASSERT_TRUE(panel.has_value());
+  const auto chips = before.bounds_of(kOverlay);
+  ASSERT_TRUE(chips.has_value());
+
+  compositor_.press_with("ctrl", "p");
+  // The rows below the chips change where the mark comes; nothing else in them does.
+  const auto rows_differ = [&](const ScreenImage& image) {
+    int differing = 0;
+    for (int y = chips->y + chips->height + 4; y < panel->y + panel->height; ++y) {
+      for (int x = panel->x; x < panel->x + panel->width; ++x) {
+        if (!(image.at(x, y) == before.at(x, y))) ++differing;
+      }
+    }
+    return differing;
+  };
+  ASSERT_TRUE(testing_support::wait_until([&] { return rows_differ(screen("pinned.png")) > 40; }))
+      << "no pin mark appeared";
+  EXPECT_TRUE(picker->running());
+  EXPECT_EQ(count_rows("content_hash IN (SELECT content_hash FROM pins)"), 1);
+  EXPECT_EQ(count_rows("content = 'beta' AND content_hash IN (SELECT content_hash FROM pins)"), 1);
+
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("beta"), "beta") << "still selected, and no p in the search";
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
 // Clicks come from a virtual pointer on sway's seat, made before the picker starts so
 // the picker sees a pointer from its first frame on.
 class PickerClickTest : public PickerBehaviourTest {
@@ -299,6 +334,63 @@ TEST_F(PickerClickTest, ImagesChipShowsOnlyImagesAndAPngIsCopiedAsItsFileBytes) 
   const std::string bytes = file_bytes(second);
   ASSERT_FALSE(bytes.empty());
   EXPECT_TRUE(clipboard_after_copy(bytes, "image/png") == bytes) << "not the file's bytes";
+  EXPECT_EQ(exit_status(*picker), 0);
+}
+
+// The Pinned chip is there while an entry is pinned and shows the pinned entries; when
+// the last pin goes under it, the chip goes and All is active again.
+TEST_F(PickerClickTest, ThePinnedChipFiltersAndGoesWithTheLastPin) {
+  seed({text_row(0, "alpha"), text_row(10, "beta"), text_row(20, "gamma")});
+  const auto chips_without_pins = [&] {
+    auto plain = open_picker();
+    const auto chips = settled_screen("plain.png").bounds_of(kOverlay);
+    compositor_.press("Escape");
+    EXPECT_EQ(exit_status(*plain), 0);
+    return chips;
+  }();
+  ASSERT_TRUE(chips_without_pins.has_value());
+  // Where the chips row shows a colour, left to right: once a chip has the keyboard
+  // focus, the search entry's border is no longer the only thing drawn in the chips'
+  // colour above them.
+  const auto in_chips_row = [&](const ScreenImage& image, Rgb colour) -> std::optional<Box> {
+    int left = image.width();
+    int right = -1;
+    for (int y = chips_without_pins->y; y < chips_without_pins->y + chips_without_pins->height;
+         ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.at(x, y) == colour) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    if (right < 0) return std::nullopt;
+    return Box{left, chips_without_pins->y, right - left + 1, chips_without_pins->height};
+  };
+  ASSERT_TRUE(HistoryStore::open()->set_pinned("hash2", true).has_value());  // beta
+
+  auto picker = open_picker();
+  const auto chips = in_chips_row(settled_screen("pins.png"), kOverlay);
+  ASSERT_TRUE(chips.has_value());
+  EXPECT_GT(chips->width, chips_without_pins->width + 30) << "a chip came after Images";
+  ASSERT_TRUE(pointer_.click(chips->x + chips->width - 12, chips->y + chips->height / 2));
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    const auto active = in_chips_row(screen("pinned-chip.png"), kAccent);
+    return active && active->x > chips_without_pins->x + chips_without_pins->width;
+  })) << "the Pinned chip did not become active";
+
+  // Under Pinned the first row is beta; unpinned, it leaves, and so does the chip.
+  compositor_.press_with("ctrl", "p");
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    const ScreenImage image = screen("unpinned.png");
+    const auto overlay = in_chips_row(image, kOverlay);
+    const auto active = in_chips_row(image, kAccent);
+    return overlay && overlay->width == chips_without_pins->width && active &&
+           active->x < chips_without_pins->x;
+  })) << "the chip stayed, or All did not become active";
+  EXPECT_EQ(count_rows("content_hash IN (SELECT content_hash FROM pins)"), 0);
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("alpha"), "alpha") << "every entry is back";
   EXPECT_EQ(exit_status(*picker), 0);
 }
 

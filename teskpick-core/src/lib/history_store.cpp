@@ -127,6 +127,20 @@ void keep_private(const std::string& path) {
     ::chmod(path.c_str(), mode & ~static_cast<mode_t>(077));  // failure ignored
 }
 
+// The entries a prepared listing gives, in its order.
+std::expected<std::vector<ClipEntry>, StoreError> listed_entries(sqlite3* connection,
+                                                                 sqlite3_stmt* statement) {
+  std::vector<ClipEntry> entries;
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return entries;
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+    // A row that does not fit (another program's doing, or a damaged one) is left out
+    // rather than taking every other entry of the history with it.
+    if (auto entry = read_entry(statement)) entries.push_back(std::move(*entry));
+  }
+}
+
 }  // namespace
 
 std::string history_dir_for(const std::optional<std::string>& data_home) {
@@ -162,15 +176,19 @@ std::expected<HistoryStore, StoreError> HistoryStore::open() {
 std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::recent(std::int64_t limit) {
   auto statement = prepare_with_id(connection_.get(), kRecent, limit);
   if (!statement) return std::unexpected(statement.error());
-  std::vector<ClipEntry> entries;
-  for (;;) {
-    const int rc = sqlite3_step(statement->get());
-    if (rc == SQLITE_DONE) return entries;
-    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection_.get(), rc));
-    // A row that does not fit (another program's doing, or a damaged one) is left out
-    // rather than taking every other entry of the history with it.
-    if (auto entry = read_entry(statement->get())) entries.push_back(std::move(*entry));
-  }
+  return listed_entries(connection_.get(), statement->get());
+}
+
+std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::pinned_entries() {
+  auto pinned = pinned_hashes(connection_.get());
+  if (!pinned) return std::unexpected(pinned.error());
+  if (pinned->empty()) return std::vector<ClipEntry>{};
+  auto statement = prepare(connection_.get(),
+                           "SELECT id, timestamp, mime_type, content, image_path, content_hash "
+                           "FROM history WHERE content_hash IN (SELECT content_hash FROM pins) "
+                           "ORDER BY timestamp DESC");
+  if (!statement) return std::unexpected(statement.error());
+  return listed_entries(connection_.get(), statement->get());
 }
 
 std::expected<std::unordered_set<std::string>, StoreError> HistoryStore::pinned() {

@@ -40,6 +40,11 @@ class HistoryStore {
   // pinned.
   std::expected<std::unordered_set<std::string>, StoreError> pinned();
 
+  // The pinned entries, newest first, rows that do not fit an entry left out as in
+  // recent(): with the newest entries they make what the picker lists, so that a pin
+  // keeps an entry in sight however many newer ones came.
+  std::expected<std::vector<ClipEntry>, StoreError> pinned_entries();
+
   // Pins or unpins the entry with this content hash, in a statement of its own.
   std::expected<void, StoreError> set_pinned(const std::string& content_hash, bool pinned);
 

@@ -1,6 +1,5 @@
 #include "activation.hpp"
 
-#include "history_store.hpp"
 #include "hyprland_ipc.hpp"
 #include "panel_stylesheet.hpp"
 #include "picker_handlers.hpp"
@@ -9,19 +8,6 @@
 #include "thumbnail_loader.hpp"
 
 namespace teskpick {
-namespace {
-
-constexpr std::int64_t kEntryLimit = 200;
-
-}  // namespace
-
-std::vector<ClipEntry> newest_entries() {
-  auto store = HistoryStore::open();
-  if (!store) return {};
-  auto entries = store->recent(kEntryLimit);
-  return entries ? std::move(*entries) : std::vector<ClipEntry>{};
-}
-
 void install_stylesheets() {
   tesk::install_theme();
   tesk::set_app_stylesheet(current_panel_stylesheet);
@@ -29,10 +15,10 @@ void install_stylesheets() {
   tesk::watch_app_stylesheet();
 }
 
-PickerWindow build_picker(GtkApplication* application, const std::vector<ClipEntry>& entries,
+PickerWindow build_picker(GtkApplication* application, const History& history,
                           const PanelPlacement& placement, CloseAction::Leaves leaves) {
   GtkWindow* window = create_overlay_window(application, "teskpick");
-  Panel panel = build_panel(entries, placement);
+  Panel panel = build_panel(history.entries, history.pinned, placement);
   gtk_window_set_child(window, panel.box);
   connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window, leaves));
   return {window, panel};
@@ -44,7 +30,7 @@ void activate(GtkApplication* application, const ActivationState& state) {
   const auto window_below = active_window();
   const auto monitor = focused_monitor();
   const PickerWindow picker = build_picker(
-      application, state.entries, place_panel(window_below, monitor), CloseAction::Leaves::Run);
+      application, state.history, place_panel(window_below, monitor), CloseAction::Leaves::Run);
   if (state.screenshot) start_screenshot(picker.window, *state.screenshot);
   gtk_window_present(picker.window);
   gtk_widget_grab_focus(GTK_WIDGET(picker.panel.search));

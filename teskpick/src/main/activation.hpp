@@ -8,19 +8,16 @@
 
 #include "clip_entry.hpp"
 #include "command_line.hpp"
+#include "history_listing.hpp"
 #include "overlay_window.hpp"
 #include "panel.hpp"
 
 namespace teskpick {
 
 struct ActivationState {
-  std::vector<ClipEntry> entries;  // newest first; empty when the store failed
+  History history;
   std::optional<ScreenshotOptions> screenshot;
 };
-
-// The newest entries of the history, newest first; any store failure gives none,
-// silently.
-std::vector<ClipEntry> newest_entries();
 
 // Installs the shared theme and the panel's stylesheet for the display, with their
 // watches.
@@ -32,7 +29,7 @@ struct PickerWindow {
   GtkWindow* window = nullptr;
   Panel panel;
 };
-PickerWindow build_picker(GtkApplication* application, const std::vector<ClipEntry>& entries,
+PickerWindow build_picker(GtkApplication* application, const History& history,
                           const PanelPlacement& placement, CloseAction::Leaves leaves);
 
 // Builds and presents the picker for `application`.

@@ -39,8 +39,10 @@ bool content_matches(const ClipEntry& entry, std::string_view query) {
   return lower_case(*entry.content).find(lower_case(query)) != std::string::npos;
 }
 
-bool row_visible(const ClipEntry* entry, bool deleted, std::string_view query, Category category) {
+bool row_visible(const ClipEntry* entry, bool deleted, std::string_view query, Category category,
+                 bool pinned) {
   if (entry == nullptr || deleted) return false;
+  if (category == Category::Pinned && !pinned) return false;
   const bool image = is_image(*entry);
   if (category == Category::Images) return image;
   if (image && (category == Category::Text || !query.empty())) return false;

@@ -10,10 +10,13 @@ constexpr unsigned int kKeyEscape = 0xff1b;   // GDK_KEY_Escape
 constexpr unsigned int kKeyUp = 0xff52;       // GDK_KEY_Up
 constexpr unsigned int kKeyDown = 0xff54;     // GDK_KEY_Down
 constexpr unsigned int kKeyDelete = 0xffff;   // GDK_KEY_Delete
+constexpr unsigned int kKeyP = 0x70;          // GDK_KEY_p
+constexpr unsigned int kKeyCapitalP = 0x50;   // GDK_KEY_P, with Caps Lock or Shift
 
 }  // namespace
 
-KeyAction key_action(unsigned int keyval) {
+KeyAction key_action(unsigned int keyval, bool control) {
+  if (control && (keyval == kKeyP || keyval == kKeyCapitalP)) return KeyAction::TogglePin;
   switch (keyval) {
     case kKeyReturn:
     case kKeyKpEnter:

@@ -1,5 +1,5 @@
 // What a key press does in the picker. Only the key value counts: Shift, Control or Alt
-// held with a key change nothing.
+// held with a key change nothing, but for Ctrl+P, which a plain P leaves to the search.
 #pragma once
 
 namespace teskpick {
@@ -11,10 +11,11 @@ enum class KeyAction {
   SelectPrevious,  // Up
   SelectNext,      // Down
   DeleteSelected,  // Delete
+  TogglePin,       // Ctrl+P: pin the selected entry, or unpin it
 };
 
 // `keyval` is a GDK key value. Every action other than None is reported as handled,
 // even when it finds nothing to do, so Delete never edits the search text.
-KeyAction key_action(unsigned int keyval);
+KeyAction key_action(unsigned int keyval, bool control = false);
 
 }  // namespace teskpick

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     lock = std::move(*taken);
   }
 
-  teskpick::ActivationState state{teskpick::newest_entries(), std::move(*screenshot)};
+  teskpick::ActivationState state{teskpick::read_history(), std::move(*screenshot)};
   const bool screenshot_mode = state.screenshot.has_value();
 
   auto app = tesk::GObjectPtr<GtkApplication>::adopt(

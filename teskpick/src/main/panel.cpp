@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kEntryKey = "entry";
 constexpr const char* kDeletedKey = "teskpick-deleted";
 constexpr const char* kAgeKey = "teskpick-age";  // the row's age label
+constexpr const char* kPinKey = "teskpick-pin";  // the row's pin mark
 
 std::int64_t unix_now() {
   const std::time_t now = std::time(nullptr);
@@ -38,10 +39,10 @@ GtkWidget* thumbnail(const ClipEntry& entry) {
   return picture;
 }
 
-GtkWidget* chips_row(std::array<GtkButton*, 3>& chips) {
+GtkWidget* chips_row(std::array<GtkButton*, 4>& chips) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_widget_add_css_class(row, "chips-row");
-  const char* labels[] = {"All", "Text", "Images"};
+  const char* labels[] = {"All", "Text", "Images", "Pinned"};
   for (std::size_t i = 0; i < chips.size(); ++i) {
     GtkWidget* chip = gtk_button_new_with_label(labels[i]);
     gtk_widget_add_css_class(chip, "chip");
@@ -65,10 +66,20 @@ std::vector<GtkListBoxRow*> rows_of(GtkListBox* list) {
   return rows;
 }
 
+// A symbolic icon takes the colour of the text around it, so the pin reads like the
+// row's own words, selected or not.
+GtkWidget* pin_mark(bool pinned) {
+  GtkWidget* pin = gtk_image_new_from_icon_name("view-pin-symbolic");
+  gtk_widget_add_css_class(pin, "clip-pin");
+  gtk_widget_set_visible(pin, pinned);
+  return pin;
+}
+
 // A reused row shows `entry` (the same one, perhaps copied again since) as a new row
-// would: its age as of now, and nothing left of a delete.
-void renew_row(GtkListBoxRow* row, const ClipEntry& entry) {
+// would: its age as of now, its pin, and nothing left of a delete.
+void renew_row(GtkListBoxRow* row, const ClipEntry& entry, bool pinned) {
   set_row_entry(row, entry);
+  set_row_pinned(row, pinned);
   g_object_set_data(G_OBJECT(row), kDeletedKey, nullptr);
   auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
   if (age != nullptr) gtk_label_set_text(age, age_text(entry.timestamp, unix_now()).c_str());
@@ -106,7 +117,8 @@ void place_panel_box(GtkWidget* box, const PanelPlacement& placement) {
   gtk_widget_set_margin_start(box, placement.margin_start);
 }
 
-void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries) {
+void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries,
+                  const PinnedHashes& pinned) {
   const std::vector<GtkListBoxRow*> shown_rows = rows_of(list);
   std::vector<const ClipEntry*> shown;
   for (GtkListBoxRow* row : shown_rows) shown.push_back(row_entry(row));
@@ -118,10 +130,10 @@ void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries) {
     if (reuse[i]) {
       GtkListBoxRow* row = shown_rows[*reuse[i]];
       kept[*reuse[i]] = true;
-      renew_row(row, entries[i]);
+      renew_row(row, entries[i], pinned.contains(entries[i].content_hash));
       wanted.push_back(row);
     } else {
-      wanted.push_back(build_row(entries[i]));
+      wanted.push_back(build_row(entries[i], pinned.contains(entries[i].content_hash)));
     }
   }
   for (std::size_t i = 0; i < shown_rows.size(); ++i) {
@@ -130,7 +142,7 @@ void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries) {
   arrange_rows(list, wanted);
 }
 
-GtkListBoxRow* build_row(const ClipEntry& entry) {
+GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned) {
   GtkWidget* row = gtk_list_box_row_new();
   gtk_widget_add_css_class(row, "clip-row");
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -153,11 +165,24 @@ GtkListBoxRow* build_row(const ClipEntry& entry) {
   GtkWidget* age = label_with_class(age_text(entry.timestamp, unix_now()).c_str(), "clip-meta");
   gtk_label_set_xalign(GTK_LABEL(age), 1);
   gtk_box_append(GTK_BOX(box), age);
+  GtkWidget* pin = pin_mark(pinned);
+  gtk_box_append(GTK_BOX(box), pin);
 
   gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), box);
-  g_object_set_data(G_OBJECT(row), kAgeKey, age);  // a child of the row: it lives as long
+  g_object_set_data(G_OBJECT(row), kAgeKey, age);  // children of the row: they live as long
+  g_object_set_data(G_OBJECT(row), kPinKey, pin);
   set_row_entry(GTK_LIST_BOX_ROW(row), entry);
   return GTK_LIST_BOX_ROW(row);
+}
+
+bool row_is_pinned(GtkListBoxRow* row) {
+  auto* pin = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(row), kPinKey));
+  return pin != nullptr && gtk_widget_get_visible(pin);
+}
+
+void set_row_pinned(GtkListBoxRow* row, bool pinned) {
+  auto* pin = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(row), kPinKey));
+  if (pin != nullptr) gtk_widget_set_visible(pin, pinned);
 }
 
 const ClipEntry* row_entry(GtkListBoxRow* row) {
@@ -172,7 +197,8 @@ bool row_is_deleted(GtkListBoxRow* row) {
   return g_object_get_data(G_OBJECT(row), kDeletedKey) != nullptr;
 }
 
-Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& placement) {
+Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pinned,
+                  const PanelPlacement& placement) {
   Panel panel;
   panel.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_add_css_class(panel.box, "clip-panel");
@@ -196,7 +222,8 @@ Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& p
   panel.list = GTK_LIST_BOX(list);
 
   for (const ClipEntry& entry : entries) {
-    gtk_list_box_append(panel.list, GTK_WIDGET(build_row(entry)));
+    gtk_list_box_append(panel.list,
+                        GTK_WIDGET(build_row(entry, pinned.contains(entry.content_hash))));
   }
   if (GtkListBoxRow* first = gtk_list_box_get_row_at_index(panel.list, 0)) {
     gtk_list_box_select_row(panel.list, first);

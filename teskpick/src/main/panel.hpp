@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "clip_entry.hpp"
+#include "history_listing.hpp"
 #include "panel_placement.hpp"
 
 namespace teskpick {
@@ -14,16 +17,23 @@ namespace teskpick {
 struct Panel {
   GtkWidget* box = nullptr;  // the panel box; floating until put into the window
   GtkSearchEntry* search = nullptr;
-  std::array<GtkButton*, 3> chips{};  // All, Text, Images
+  // All, Text, Images, and Pinned, which is shown only while an entry is pinned.
+  std::array<GtkButton*, 4> chips{};
   GtkListBox* list = nullptr;
 };
 
-// Builds the widget tree for `entries` (newest first), with the box placed as given,
-// and selects the first row.
-Panel build_panel(const std::vector<ClipEntry>& entries, const PanelPlacement& placement);
+// Builds the widget tree for `entries` (newest first), those in `pinned` marked, with
+// the box placed as given, and selects the first row.
+Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pinned,
+                  const PanelPlacement& placement);
 
-// One list row; it owns a copy of `entry`, readable through row_entry().
-GtkListBoxRow* build_row(const ClipEntry& entry);
+// One list row; it owns a copy of `entry`, readable through row_entry(). A pinned row
+// shows a pin at its end.
+GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned);
+
+// Whether a row's entry is pinned, as its pin mark shows; and changing that.
+bool row_is_pinned(GtkListBoxRow* row);
+void set_row_pinned(GtkListBoxRow* row, bool pinned);
 
 // Puts the panel box where `placement` says, whatever placed it before.
 void place_panel_box(GtkWidget* box, const PanelPlacement& placement);
@@ -31,7 +41,8 @@ void place_panel_box(GtkWidget* box, const PanelPlacement& placement);
 // Makes the list show `entries` (newest first), as build_panel would, with rows reused
 // where they show an entry still listed (reusable_rows): their thumbnails stay, their
 // ages are brought up to date. Rows of entries gone are destroyed, thumbnails and all.
-void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries);
+void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries,
+                  const PinnedHashes& pinned);
 
 // The entry a row carries, or null for a row that carries none.
 const ClipEntry* row_entry(GtkListBoxRow* row);

@@ -14,13 +14,40 @@
 namespace teskpick {
 namespace {
 
-// What the chip and search handlers share: the current query and category.
+// What the chip, search and key handlers share: the current query and category.
 struct FilterState {
   std::string query;
   Category category = Category::All;
-  std::array<tesk::GObjectPtr<GtkButton>, 3> chips;
+  std::array<tesk::GObjectPtr<GtkButton>, 4> chips;
   tesk::GObjectPtr<GtkListBox> list;
 };
+using SharedFilterState = std::shared_ptr<FilterState>;
+
+GtkWidget* chip_of(const FilterState& state, Category category) {
+  return GTK_WIDGET(state.chips[static_cast<std::size_t>(category)].get());
+}
+
+bool any_row_pinned(GtkListBox* list) {
+  for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+    if (row_is_pinned(row) && !row_is_deleted(row)) return true;
+  }
+  return false;
+}
+
+void show_pinned_chip_as_rows_say(const Panel& panel) {
+  gtk_widget_set_visible(GTK_WIDGET(panel.chips[static_cast<std::size_t>(Category::Pinned)]),
+                         any_row_pinned(panel.list));
+}
+
+// The Pinned chip is there while an entry is pinned. When the last pin goes while it is
+// the active chip, All takes over, as a click on it would.
+void sync_pinned_chip(const FilterState& state) {
+  const bool any = any_row_pinned(state.list.get());
+  gtk_widget_set_visible(chip_of(state, Category::Pinned), any);
+  if (!any && state.category == Category::Pinned) {
+    g_signal_emit_by_name(chip_of(state, Category::All), "clicked");
+  }
+}
 
 std::vector<bool> visible_rows(GtkListBox* list) {
   std::vector<bool> visible;
@@ -62,7 +89,31 @@ bool delete_from_history(std::int64_t id) {
   return store && store->delete_entry(id);
 }
 
-void delete_selected(GtkListBox* list) {
+// On a connection of its own, closed again at once; whether the pin is as asked.
+bool pin_in_history(const std::string& content_hash, bool pinned) {
+  auto store = HistoryStore::open();
+  return store && store->set_pinned(content_hash, pinned);
+}
+
+// The selected row is pinned, or unpinned, and keeps its place. A pin that the history
+// did not take changes nothing on screen.
+void toggle_pin_selected(const FilterState& state) {
+  GtkListBox* list = state.list.get();
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
+  const ClipEntry* entry = row ? row_entry(row) : nullptr;
+  if (entry == nullptr) return;
+  const bool pinned = !row_is_pinned(row);
+  if (!pin_in_history(entry->content_hash, pinned)) return;
+  set_row_pinned(row, pinned);
+  // Under Pinned an unpinned row leaves the list, as the filter says.
+  if (state.category == Category::Pinned && !pinned) {
+    apply_filter(list, state.query, state.category);
+  }
+  sync_pinned_chip(state);
+}
+
+void delete_selected(const FilterState& state) {
+  GtkListBox* list = state.list.get();
   GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
   const ClipEntry* entry = row ? row_entry(row) : nullptr;
   if (entry == nullptr) return;
@@ -73,10 +124,13 @@ void delete_selected(GtkListBox* list) {
   select_index(list, neighbour_after_delete(index, visible_rows(list)));
   mark_row_deleted(row);
   gtk_widget_set_visible(GTK_WIDGET(row), FALSE);
+  sync_pinned_chip(state);  // its pin went with it
 }
 
-gboolean on_key_pressed(GtkListBox* list, const CloseAction& close, guint keyval) {
-  switch (key_action(keyval)) {
+gboolean on_key_pressed(const FilterState& state, const CloseAction& close, guint keyval,
+                        GdkModifierType modifiers) {
+  GtkListBox* list = state.list.get();
+  switch (key_action(keyval, (modifiers & GDK_CONTROL_MASK) != 0)) {
     case KeyAction::None:
       return GDK_EVENT_PROPAGATE;
     case KeyAction::Activate:
@@ -92,18 +146,25 @@ gboolean on_key_pressed(GtkListBox* list, const CloseAction& close, guint keyval
       move_selection(list, select_next_visible(selected_index(list), visible_rows(list)));
       break;
     case KeyAction::DeleteSelected:
-      delete_selected(list);
+      delete_selected(state);
+      break;
+    case KeyAction::TogglePin:
+      toggle_pin_selected(state);
       break;
   }
   return GDK_EVENT_STOP;
 }
 
-void connect_filter_handlers(const Panel& panel) {
+SharedFilterState filter_state(const Panel& panel) {
   auto state = std::make_shared<FilterState>();
   state->list = tesk::GObjectPtr<GtkListBox>::ref(panel.list);
   for (std::size_t i = 0; i < panel.chips.size(); ++i) {
     state->chips[i] = tesk::GObjectPtr<GtkButton>::ref(panel.chips[i]);
   }
+  return state;
+}
+
+void connect_filter_handlers(const Panel& panel, const SharedFilterState& state) {
   for (std::size_t i = 0; i < panel.chips.size(); ++i) {
     const auto category = static_cast<Category>(i);
     tesk::connect_signal<void(GtkButton*)>(
@@ -127,14 +188,14 @@ void connect_filter_handlers(const Panel& panel) {
       });
 }
 
-void connect_input_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close) {
+void connect_input_handlers(GtkWindow* window, const Panel& panel, const SharedFilterState& state,
+                            SharedCloseAction close) {
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   tesk::connect_signal<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
       keys, "key-pressed",
-      [close, list = tesk::GObjectPtr<GtkListBox>::ref(panel.list)](
-          GtkEventControllerKey*, guint keyval, guint, GdkModifierType) {
-        return on_key_pressed(list.get(), *close, keyval);
+      [close, state](GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers) {
+        return on_key_pressed(*state, *close, keyval, modifiers);
       });
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 
@@ -162,7 +223,8 @@ void connect_input_handlers(GtkWindow* window, const Panel& panel, SharedCloseAc
 void apply_filter(GtkListBox* list, std::string_view query, Category category) {
   std::vector<bool> visible;
   for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
-    const bool shown = row_visible(row_entry(row), row_is_deleted(row), query, category);
+    const bool shown =
+        row_visible(row_entry(row), row_is_deleted(row), query, category, row_is_pinned(row));
     gtk_widget_set_visible(GTK_WIDGET(row), shown);
     visible.push_back(shown);
   }
@@ -170,12 +232,15 @@ void apply_filter(GtkListBox* list, std::string_view query, Category category) {
 }
 
 void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close) {
-  connect_filter_handlers(panel);
-  connect_input_handlers(window, panel, std::move(close));
+  const auto state = filter_state(panel);
+  connect_filter_handlers(panel, state);
+  connect_input_handlers(window, panel, state, std::move(close));
+  sync_pinned_chip(*state);
 }
 
 void reset_filter(const Panel& panel) {
   gtk_editable_set_text(GTK_EDITABLE(panel.search), "");
+  show_pinned_chip_as_rows_say(panel);
   g_signal_emit_by_name(panel.chips[0], "clicked");
   GtkWidget* scrolled = gtk_widget_get_ancestor(GTK_WIDGET(panel.list), GTK_TYPE_SCROLLED_WINDOW);
   if (scrolled != nullptr) {

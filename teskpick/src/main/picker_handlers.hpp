@@ -19,8 +19,9 @@ void apply_filter(GtkListBox* list, std::string_view query, Category category);
 // the search entry, then the key controller, the row activation and the outside click.
 void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close);
 
-// Back to how a picker starts: an empty query, the All chip active, every row passing
-// the filter and the first one selected, the list scrolled to its top. Goes through the
+// Back to how a picker starts: an empty query, the All chip active (the Pinned chip
+// there when a row is pinned), every row passing the filter and the first one selected,
+// the list scrolled to its top. Goes through the
 // handlers connect_picker_handlers made, as the user's own typing and clicks would.
 void reset_filter(const Panel& panel);
 

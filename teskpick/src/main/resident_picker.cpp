@@ -13,8 +13,7 @@ namespace {
 // first layout on.
 PickerWindow build_styled(GtkApplication* application) {
   install_stylesheets();
-  return build_picker(application, newest_entries(), PanelPlacement{},
-                      CloseAction::Leaves::Resident);
+  return build_picker(application, read_history(), PanelPlacement{}, CloseAction::Leaves::Resident);
 }
 
 }  // namespace
@@ -45,7 +44,8 @@ void ResidentPicker::handle(ResidentRequest request) {
 bool ResidentPicker::shown() const { return gtk_widget_get_visible(GTK_WIDGET(picker_.window)); }
 
 void ResidentPicker::show() {
-  refresh_rows(picker_.panel.list, newest_entries());
+  const History history = read_history();
+  refresh_rows(picker_.panel.list, history.entries, history.pinned);
   // Both queries are always made, in this order, as at a picker's own start.
   const auto window_below = active_window();
   const auto monitor = focused_monitor();

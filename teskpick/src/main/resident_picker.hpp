@@ -17,7 +17,7 @@ class ResidentPicker {
 
   void handle(ResidentRequest request);
   bool shown() const;
-  // The present, as a fresh picker would draw it: the newest entries read again (rows
+  // The present, as a fresh picker would draw it: the entries read again (rows
   // of unchanged entries kept, with their thumbnails), ages as of now, the placement
   // asked of the compositor again, the stylesheets as they are now, an empty query, the
   // All chip, the first row selected and the keyboard taken.

@@ -216,6 +216,35 @@ TEST(ReadRequest, TakesOneWholeRequestAndAnswersItAlone) {
   }
 }
 
+// A resident that socket activation starts answers the connections already waiting
+// before it builds anything, so the key press that started it is not left waiting.
+TEST_F(ResidentSocketTest, ConnectionsWaitingAtTheStartAreAnsweredFirst) {
+  auto listening = bind();
+  ASSERT_TRUE(listening.has_value()) << listening.error();
+  auto key = std::async(std::launch::async, [&] {
+    return wake_resident({socket_path()}, ResidentRequest::Toggle, {5000ms});
+  });
+  const auto connect_and_send = [&](const std::string& bytes) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path().c_str());
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return fd;
+  };
+  std::this_thread::sleep_for(200ms);  // the key's connection waits, as at activation
+  const UniqueFd other = connect_and_send("nonsense\n");
+
+  const auto settled = answer_waiting_peers(listening->fd(), 500ms);
+  ASSERT_EQ(settled.size(), 2u);
+  EXPECT_EQ(settled[0].verdict, PeerVerdict::Request);
+  EXPECT_EQ(settled[0].request, ResidentRequest::Toggle);
+  EXPECT_EQ(settled[1].verdict, PeerVerdict::Malformed);
+  EXPECT_TRUE(key.get()) << "answered before anything was built";
+  EXPECT_TRUE(answer_waiting_peers(listening->fd(), 100ms).empty()) << "none left";
+}
+
 // The socket's mode keeps other users out; should one still get a connection in (here,
 // root opens it up), its request is not served.
 TEST_F(ResidentSocketTest, ARequestFromAnotherUserIsNotServed) {

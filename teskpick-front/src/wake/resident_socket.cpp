@@ -1,6 +1,7 @@
 #include "resident_socket.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -177,6 +178,28 @@ PeerVerdict read_request(PeerConnection& peer, ResidentRequest& request) {
   // The answer only says the request was taken; a peer that has gone already loses it.
   (void)::send(peer.socket.get(), kResidentReply.data(), kResidentReply.size(), MSG_NOSIGNAL);
   return PeerVerdict::Request;
+}
+
+std::vector<SettledPeer> answer_waiting_peers(int listening, std::chrono::milliseconds wait) {
+  std::vector<SettledPeer> settled;
+  while (auto peer = accept_peer(listening)) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    SettledPeer outcome;
+    for (;;) {
+      outcome.verdict = read_request(*peer, outcome.request);
+      if (outcome.verdict != PeerVerdict::Pending) break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      pollfd watched{peer->socket.get(), POLLIN, 0};
+      if (left <= 0 || ::poll(&watched, 1, static_cast<int>(left)) <= 0) {
+        outcome.verdict = PeerVerdict::Gone;
+        break;
+      }
+    }
+    settled.push_back(outcome);
+  }
+  return settled;
 }
 
 }  // namespace teskpick

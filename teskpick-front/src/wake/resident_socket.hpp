@@ -4,9 +4,11 @@
 // descriptors and calls in here.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "resident_address.hpp"
 #include "unique_fd.hpp"
@@ -69,5 +71,18 @@ std::optional<PeerConnection> accept_peer(int listening);
 // Reads what the peer has sent so far and, once a whole line has come from this user,
 // answers it with kResidentReply. `request` receives the request on Request.
 PeerVerdict read_request(PeerConnection& peer, ResidentRequest& request);
+
+// What a peer brought, settled.
+struct SettledPeer {
+  PeerVerdict verdict = PeerVerdict::Gone;  // never Pending
+  ResidentRequest request{};                // with Request
+};
+
+// Takes the connections already waiting on `listening` and answers each request, giving
+// every peer at most `wait` to send it whole: socket activation starts a resident on the
+// very connection of a key press, whose front program waits for the answer while the
+// resident builds its picker. Answered at once, it goes; the picker acts on the requests
+// once it is built.
+std::vector<SettledPeer> answer_waiting_peers(int listening, std::chrono::milliseconds wait);
 
 }  // namespace teskpick

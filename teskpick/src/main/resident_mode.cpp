@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -134,13 +135,17 @@ int run_resident(const char* application_id) {
   for (const char* name : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"}) ::unsetenv(name);
 
   Resident resident(std::move(*socket));
+  // Before the toolkit starts: a key press may be what started this resident, and its
+  // front program is waiting.
+  const auto early = answer_waiting_peers(resident.socket.fd(), std::chrono::milliseconds(200));
   // Not the session's one instance: a picker started the usual way must still start.
   auto application = tesk::GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE));
   tesk::connect_signal<void(GtkApplication*)>(
-      application.get(), "activate", [&resident](GtkApplication* app) {
+      application.get(), "activate", [&resident, &early](GtkApplication* app) {
         if (resident.picker) return;
         resident.picker = std::make_unique<ResidentPicker>(app);
+        for (const auto& peer : early) settle(resident, peer.verdict, peer.request);
         g_unix_fd_add(resident.socket.fd(), G_IO_IN, on_connection, &resident);
         // Hidden, the window keeps nothing running; the application stays all the same.
         g_application_hold(G_APPLICATION(app));

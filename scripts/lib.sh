@@ -9,7 +9,7 @@ TESKPICK_DEBIAN_PACKAGES=(
   sqlite3 sway grim wl-clipboard wtype python3 procps psmisc dbus-daemon util-linux
   fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme librsvg2-common shared-mime-info
   libgdk-pixbuf2.0-bin webp-pixbuf-loader ca-certificates
-  libspng-dev
+  libspng-dev libgif-dev
   scdoc man-db desktop-file-utils bash-completion zsh fish systemd
   clang-19 libclang-rt-19-dev
   linux-perf valgrind

@@ -78,7 +78,7 @@ std::string gif_image(const GifFrame& frame, int minimum_code_size, std::string_
   for (const std::uint16_t value : {frame.left, frame.top, frame.width, frame.height}) {
     append_little_endian(image, value, 2);
   }
-  image += '\0';  // no local colour table, not interlaced
+  image += frame.interlaced ? '\x40' : '\0';  // no local colour table
   image += static_cast<char>(minimum_code_size);
   for (std::size_t at = 0; at < codes.size(); at += 255) {
     const std::string_view block = codes.substr(at, 255);
@@ -234,6 +234,12 @@ std::string gif_with_frame(std::uint16_t screen_width, std::uint16_t screen_heig
   gif += "!\xf9\x04\x00\x00\x00\x00\x00"sv;  // graphic control: no delay, no transparency
   gif += gif_image(frame, 2, codes.finish());
   gif += ';';
+  return gif;
+}
+
+std::string with_gif_pixel_bits(std::string gif, char bits) {
+  // The code size follows the image descriptor, the only ',' in such a file.
+  gif[gif.find(',') + 10] = bits;
   return gif;
 }
 

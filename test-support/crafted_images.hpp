@@ -44,13 +44,14 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height);
 std::string gif_claiming(std::uint16_t width, std::uint16_t height);
 
 // Where a GIF's one frame lies on its screen, and how many of its pixels its codes
-// stand for before they end.
+// stand for before they end. An interlaced frame's rows come in four passes.
 struct GifFrame {
   std::uint16_t left = 0;
   std::uint16_t top = 0;
   std::uint16_t width = 1;
   std::uint16_t height = 1;
   std::size_t pixels = 1;
+  bool interlaced = false;
 };
 
 // A GIF of `screen_width` x `screen_height` in black and white whose one frame, after a
@@ -59,6 +60,10 @@ struct GifFrame {
 // the end code, and the file 42 bytes.
 std::string gif_with_frame(std::uint16_t screen_width, std::uint16_t screen_height,
                            const GifFrame& frame);
+
+// `gif`, one of gif_with_frame's, with its frame's pixels stated in `bits` each, more
+// than GIF's 8 when above 8.
+std::string with_gif_pixel_bits(std::string gif, char bits);
 
 // A GIF whose screen claims `width` x `height` and which ends with no frame at all.
 std::string gif_without_frame(std::uint16_t width, std::uint16_t height);

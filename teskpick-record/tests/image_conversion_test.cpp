@@ -35,6 +35,8 @@ TEST(ConvertToPng, GivesAPngOfTheSameImage) {
       {"image/gif", testing_support::gif_compressed(300, 200), {300, 200}},
       // The rest of the screen is the background: the frame is whole.
       {"image/gif", testing_support::gif_with_frame(40, 30, {10, 10, 5, 5, 25}), {40, 30}},
+      // The rows in four passes, every eighth first.
+      {"image/gif", testing_support::gif_with_frame(40, 30, {0, 0, 40, 30, 1200, true}), {40, 30}},
   };
   for (const auto& [mime_type, bytes, size] : cases) {
     const auto png = convert_to_png(bytes, mime_type);
@@ -59,6 +61,8 @@ TEST(ConvertToPng, KeepsNothingOfWhatDoesNotDecodeWhole) {
   const std::string& gif = testing_record::kGif;
   const std::string noisy_jpeg = testing_record::noisy_jpeg(800);
   const char* no_pixels = "it holds no pixel data";
+  const std::string eleven_bit_gif = testing_support::with_gif_pixel_bits(
+      testing_support::gif_with_frame(10000, 10000, {0, 0, 10000, 10000, 0}), 11);
   const char* rows_end = "its rows end early";
   const Case cases[] = {
       // Closing the loader makes up the rows the data does not reach, in grey.
@@ -73,8 +77,13 @@ TEST(ConvertToPng, KeepsNothingOfWhatDoesNotDecodeWhole) {
        rows_end},
       {"GIF whose codes end halfway", testing_support::gif_with_frame(40, 30, {0, 0, 40, 30, 600}),
        "image/gif", rows_end},
+      {"interlaced GIF whose codes end halfway",
+       testing_support::gif_with_frame(40, 30, {0, 0, 40, 30, 600, true}), "image/gif", rows_end},
       {"GIF of 10000x10000 without a frame", testing_support::gif_without_frame(10000, 10000),
        "image/gif", no_pixels},
+      // gdk-pixbuf takes codes of up to 11 bits a pixel, and the frame for whole again.
+      {"GIF of 10000x10000 whose pixels take 11 bits", eleven_bit_gif, "image/gif",
+       "its pixels take more than 8 bits"},
       {"JPEG cut off in its tables", jpeg.substr(0, jpeg.size() / 2), "image/jpeg"},
       {"JPEG signature and then junk", "\xff\xd8\xff"s + std::string(64, 'x'), "image/jpeg"},
       // The loader has drawn part of the picture by the time the data runs out.
@@ -115,6 +124,9 @@ TEST(ConvertToPng, RefusesWhatClaimsMoreThanTheLimitsBeforeDecoding) {
   const Case cases[] = {
       {testing_support::gif_claiming(20000, 20000), "image/gif", {20000, 20000}},
       {testing_support::gif_claiming(10001, 10000), "image/gif", {10001, 10000}},
+      {testing_support::gif_with_frame(40, 30, {0, 0, 20000, 20000, 1}),
+       "image/gif",
+       {20000, 20000}},
       {testing_support::bmp_claiming(20000, 20000, 1000), "image/bmp", {20000, 20000}},
       {testing_support::bmp_claiming(70000, 1, 1000), "image/bmp", {70000, 1}},
   };

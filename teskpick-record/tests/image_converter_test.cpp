@@ -464,9 +464,13 @@ TEST(RecorderStart, LoadsNoneOfTheImageConvertersLibraries) {
   const auto converter = testing_support::run({"ldd", TESKPICK_RECORD_CONVERT_BINARY});
   ASSERT_TRUE(recorder.exited && recorder.exit_code == 0) << recorder.err;
   ASSERT_TRUE(converter.exited && converter.exit_code == 0) << converter.err;
-  EXPECT_NE(converter.out.find("libgdk_pixbuf-2.0.so"), std::string::npos) << converter.out;
-  for (const char* library : {"libgdk_pixbuf", "libgio-2.0", "libgobject-2.0", "libgmodule-2.0",
-                              "libjpeg", "libpng16", "libmount", "libselinux", "libblkid"}) {
+  for (const char* library : {"libgdk_pixbuf-2.0.so", "libgif.so"}) {
+    EXPECT_NE(converter.out.find(library), std::string::npos) << library << " in\n"
+                                                              << converter.out;
+  }
+  for (const char* library :
+       {"libgdk_pixbuf", "libgif", "libgio-2.0", "libgobject-2.0", "libgmodule-2.0", "libjpeg",
+        "libpng16", "libmount", "libselinux", "libblkid"}) {
     EXPECT_EQ(recorder.out.find(library), std::string::npos) << library << " in\n" << recorder.out;
   }
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "gif_pixels.hpp"
+#include "gif_first_frame.hpp"
 #include "gobject_ptr.hpp"
 #include "image_limits.hpp"
 
@@ -29,6 +29,7 @@ std::unexpected<ImageRejection> too_large(ImageSize claimed) {
 
 constexpr const char* kRowsEndEarly = "its rows end early";
 constexpr const char* kNoPixelData = "it holds no pixel data";
+constexpr const char* kOverEightBits = "its pixels take more than 8 bits";
 
 // How a whole image is told from one that ends early. Several loaders take a cut-off
 // file for a whole one, the missing rows left blank, while they report the rows they
@@ -43,8 +44,9 @@ enum class Wholeness {
   // the close count.
   EveryRowReportedBeforeClose,
   // GIF: the first frame's whole area is reported at once, whatever its codes hold. The
-  // codes are counted instead (gif_pixels.hpp), before any pixel is allocated.
-  GifCodesCounted,
+  // frame is decoded row by row beforehand instead (gif_first_frame.hpp), before any
+  // pixel is allocated.
+  GifFrameDecodedFirst,
 };
 
 std::string format_name(GdkPixbufLoader* loader) {
@@ -55,17 +57,22 @@ std::string format_name(GdkPixbufLoader* loader) {
 
 Wholeness wholeness_of(std::string_view format) {
   if (format == "jpeg") return Wholeness::EveryRowReportedBeforeClose;
-  if (format == "gif") return Wholeness::GifCodesCounted;
+  if (format == "gif") return Wholeness::GifFrameDecodedFirst;
   return Wholeness::EveryRowReported;
 }
 
-// Why a GIF's first frame is not whole, when its codes tell.
-std::optional<std::string> gif_shortfall(std::string_view bytes) {
-  switch (gif_first_frame_pixels(bytes)) {
+// Why a GIF is refused before its frame is allocated: a first frame beyond the limits, or
+// one that its data does not fill.
+std::optional<ImageRejection> gif_refusal(std::string_view bytes) {
+  const auto pixels = gif_first_frame(bytes);
+  if (!pixels) return pixels.error();
+  switch (*pixels) {
     case GifPixels::None:
-      return kNoPixelData;
+      return ImageRejection{ImageRejection::Reason::Undecodable, {}, kNoPixelData};
     case GifPixels::EndEarly:
-      return kRowsEndEarly;
+      return ImageRejection{ImageRejection::Reason::Undecodable, {}, kRowsEndEarly};
+    case GifPixels::OverEightBits:
+      return ImageRejection{ImageRejection::Reason::Undecodable, {}, kOverEightBits};
     case GifPixels::Whole:
     case GifPixels::Unreadable:
       break;
@@ -92,10 +99,8 @@ std::optional<ImageRejection> refusal_at_size(const LoadWatch& watch, int width,
   if (!within_image_limits(width, height)) {
     return ImageRejection{ImageRejection::Reason::TooLarge, {width, height}, {}};
   }
-  if (watch.wholeness != Wholeness::GifCodesCounted) return std::nullopt;
-  auto shortfall = gif_shortfall(watch.bytes);
-  if (!shortfall) return std::nullopt;
-  return ImageRejection{ImageRejection::Reason::Undecodable, {}, std::move(*shortfall)};
+  if (watch.wholeness != Wholeness::GifFrameDecodedFirst) return std::nullopt;
+  return gif_refusal(watch.bytes);
 }
 
 void watch_load(GdkPixbufLoader* loader, LoadWatch& watch) {
@@ -125,7 +130,7 @@ bool every_row_reported(const LoadWatch& watch) {
     case Wholeness::EveryRowReportedBeforeClose:
       return std::ranges::all_of(
           watch.rows, [](std::uint8_t when) { return (when & LoadWatch::kWhileReading) != 0; });
-    case Wholeness::GifCodesCounted:
+    case Wholeness::GifFrameDecodedFirst:
       break;
   }
   return true;

@@ -240,7 +240,8 @@ TEST_F(ResidentTest, EachShowingIsPlacedByTheActiveWindowOfTheMoment) {
       const std::string shot = home_ / "placed.png";
       if (compositor_.screenshot(shot).exit_code != 0) return false;
       const auto image = ScreenImage::load(shot);
-      box = image ? image->bounds_of_content(kBlack) : std::nullopt;
+      box.reset();
+      if (image) box = image->bounds_of_content(kBlack);
       return box && (boxes.empty() || box->x != boxes.back().x);
     })) << "showing "
         << showing << ": " << (box ? std::to_string(box->x) : "nothing");

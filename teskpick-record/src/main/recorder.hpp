@@ -20,7 +20,7 @@ struct RecordSettings {
   std::string converter;
   std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // a larger text is skipped
   // Unpinned entries older than this many seconds before `now` go at each recording.
-  std::optional<std::int64_t> max_age;
+  std::optional<std::int64_t> max_age = std::nullopt;
 };
 
 struct RecordOutcome {

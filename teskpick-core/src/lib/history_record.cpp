@@ -132,7 +132,7 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
                                                              std::int64_t now,
                                                              std::int64_t max_items) {
   sqlite3* connection = transaction.get();
-  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
+  if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
   auto newest_other = newest_other_timestamp(connection, entry.content_hash);
   if (!newest_other) return std::unexpected(newest_other.error());
   const std::int64_t timestamp = capture_timestamp(now, *newest_other);
@@ -147,7 +147,7 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
 std::expected<std::vector<std::string>, StoreError> HistoryStore::expire(
     const WriteTransaction& transaction, std::int64_t before) {
   sqlite3* connection = transaction.get();
-  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
+  if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
   // From the old end of the history_ts index to `before`: the cost follows the rows that
   // go (and the pinned ones among the oldest), not the rows kept.
   auto statement = prepare_with_id(connection,

@@ -73,6 +73,69 @@ TEST_F(StoreTest, ExistingTableGainsIndexKeepsRowsAndTightensMode) {
   EXPECT_EQ(permission_bits(database_path()), 0600u);
 }
 
+// Opening makes what the schema lacks and nothing else, and only a write makes the pins
+// table, whatever of the schema a history already has.
+TEST_F(StoreTest, OpenMakesTheMissingSchemaAndAWriteThePinsTable) {
+  const std::string table =
+      "CREATE TABLE history (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL, "
+      "mime_type TEXT NOT NULL, content TEXT, image_path TEXT, content_hash TEXT NOT NULL "
+      "UNIQUE);";
+  const std::string index = "CREATE INDEX history_ts ON history(timestamp DESC);";
+  const std::string pins =
+      "CREATE TABLE pins (content_hash TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;";
+  struct Case {
+    const char* name;
+    std::string before;  // SQL run on the file first; empty: no file at all
+    bool opens;
+    std::string after_open;  // the tables and indexes, "type name" a line, by name
+  };
+  const std::string made = "table history\nindex history_ts\n";
+  const Case cases[] = {
+      {"no file", "", true, made},
+      {"an empty database", "PRAGMA user_version = 1;", true, made},
+      {"the table alone", table, true, made},
+      {"the table and its index", table + index, true, made},
+      {"the table, an index of another name", table + "CREATE INDEX other ON history(mime_type);",
+       true, made + "index other\n"},
+      {"everything, pins too", table + index + pins, true, made + "table pins\n"},
+      {"a table where the index goes", table + "CREATE TABLE history_ts (x);", false,
+       "table history\ntable history_ts\n"},
+  };
+  for (const auto& [name, before, opens, after_open] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(directory());
+    const bool has_rows = before.starts_with(table);
+    if (!before.empty()) exec(before + (has_rows ? insert_row(1, 10) : ""));
+    const auto schema = [&] {
+      auto connection = connect();
+      sqlite3_stmt* raw = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(connection.get(),
+                                   "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT "
+                                   "LIKE 'sqlite_%' ORDER BY name",
+                                   -1, &raw, nullptr),
+                SQLITE_OK);
+      Statement statement(raw);
+      std::string listed;
+      while (sqlite3_step(raw) == SQLITE_ROW) {
+        listed += reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        listed += "\n";
+      }
+      return listed;
+    };
+
+    auto store = HistoryStore::open();
+    ASSERT_EQ(store.has_value(), opens);
+    EXPECT_EQ(schema(), after_open);
+    if (!opens) continue;
+    if (has_rows) {
+      EXPECT_EQ(count(), 1) << "the rows stay";
+    }
+    ASSERT_TRUE(testing_store::record_and_commit(
+        *store, {"text/plain", "new", std::nullopt, "h-new"}, 100, 750));
+    EXPECT_EQ(count_tables("pins"), 1) << "the recording made it";
+  }
+}
+
 // Group and other lose their rights; the owner's bits are never widened, so a history
 // made read-only stays read-only.
 class StoreMode : public StoreTest,

@@ -1,6 +1,7 @@
 // Pinned entries at the store: kept by content hash in a table of their own, never
 // counted, dropped, expired or cleared unless asked.
 #include <algorithm>
+#include <filesystem>
 
 #include "history_store.hpp"
 #include "store_fixture.hpp"
@@ -70,6 +71,94 @@ TEST_F(PinsTest, TheLimitCountsAndDropsUnpinnedRowsOnly) {
   std::ranges::sort(dropped);
   EXPECT_EQ(dropped, (std::vector<std::string>{"/i/3.png", "/i/4.png"}));
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{7, 6, 5, 2, 1})) << "2 unpinned and the pinned";
+}
+
+// The limit and the expiry read the history from its old end, past the pinned rows
+// there: whatever the order they read in, they take exactly the oldest unpinned rows.
+TEST_F(PinsTest, TheLimitAndTheExpiryTakeTheOldestUnpinnedRowsWhereverThePinsLie) {
+  struct Row {
+    std::int64_t id;
+    std::int64_t timestamp;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<const char*> pinned;  // content hashes; a row's is "h" and its id
+    std::int64_t limit;
+    std::int64_t before;                // the expiry's cut; 0: no expiry
+    std::vector<std::int64_t> kept;     // the new row has the next id
+    std::vector<std::int64_t> dropped;  // by the limit or the expiry
+  };
+  const std::vector<Row> five{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}};
+  const Case cases[] = {
+      {"pins at the old end", five, {"h1", "h2"}, 2, 0, {1, 2, 5, 6}, {3, 4}},
+      {"pins among the rows", five, {"h2", "h4"}, 2, 0, {2, 4, 5, 6}, {1, 3}},
+      {"the newest rows pinned", five, {"h4", "h5"}, 1, 0, {4, 5, 6}, {1, 2, 3}},
+      {"a pin whose row is gone counts for nothing",
+       {{1, 10}, {2, 20}, {3, 30}},
+       {"h-gone"},
+       2,
+       0,
+       {3, 4},
+       {1, 2}},
+      {"equal timestamps: the older id goes first, pinned ones passed over",
+       {{1, 50}, {2, 50}, {3, 50}, {4, 50}},
+       {"h1"},
+       2,
+       0,
+       {1, 4, 5},
+       {2, 3}},
+      {"fewer unpinned rows than the limit", five, {"h1"}, 5, 0, {1, 2, 3, 4, 5, 6}, {}},
+      {"the expiry passes over old pins", five, {"h1", "h3"}, 750, 45, {1, 3, 5, 6}, {2, 4}},
+      {"the limit, then the expiry",
+       {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}},
+       {"h1", "h5"},
+       2,
+       35,
+       {1, 5, 6, 7},
+       {2, 3, 4}},
+      {"an expiry cut at a pinned row's time",
+       {{1, 10}, {2, 20}, {3, 20}, {4, 30}},
+       {"h2"},
+       750,
+       21,
+       {2, 4, 5},
+       {1, 3}},
+  };
+  for (const auto& [name, seeded, pinned, limit, before, kept, dropped] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(database_path());
+    std::string rows;
+    for (const auto& [id, timestamp] : seeded) {
+      const std::string n = std::to_string(id);
+      rows += "INSERT INTO history VALUES (" + n + ", " + std::to_string(timestamp) +
+              ", 'image/png', NULL, '/i/" + n + ".png', 'h" + n + "');";
+    }
+    seed(rows);
+    for (const char* hash : pinned) ASSERT_TRUE(store().set_pinned(hash, true).has_value());
+
+    auto opened = store();
+    auto transaction = opened.begin_write();
+    ASSERT_TRUE(transaction.has_value());
+    auto recorded =
+        opened.record(*transaction, {"text/plain", "new", std::nullopt, "h-new"}, 1000, limit);
+    ASSERT_TRUE(recorded.has_value());
+    auto paths = recorded->dropped_image_paths;
+    if (before != 0) {
+      auto expired = opened.expire(*transaction, before);
+      ASSERT_TRUE(expired.has_value());
+      paths.insert(paths.end(), expired->begin(), expired->end());
+    }
+    ASSERT_TRUE(commit(*transaction).has_value());
+
+    std::vector<std::string> want_paths;
+    for (const auto id : dropped) want_paths.push_back("/i/" + std::to_string(id) + ".png");
+    std::ranges::sort(paths);
+    EXPECT_EQ(paths, want_paths);
+    auto listed = ids();
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, kept);
+  }
 }
 
 TEST_F(PinsTest, ACopyOfAPinnedContentStaysPinned) {

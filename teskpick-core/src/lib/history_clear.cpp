@@ -8,7 +8,7 @@ namespace teskpick {
 std::expected<ClearResult, StoreError> HistoryStore::clear(const WriteTransaction& transaction,
                                                            bool with_pinned) {
   sqlite3* connection = transaction.get();
-  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
+  if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
   // Inside the caller's transaction, not the statement's implicit one: that would commit
   // the delete even when reading the returned paths fails half-way, and files that no
   // row names any more would stay behind for good.

@@ -75,8 +75,9 @@ std::expected<std::int64_t, StoreError> single_integer(sqlite3* connection,
 // How many unpinned rows lie beyond the newest `keep` of them. Ids are distinct
 // integers, so the table holds at most max(id) - min(id) + 1 rows: two lookups in the
 // rowid tree settle most copies below the limit. Only when that bound exceeds it are
-// the rows counted, which reads the pages of the smallest index, not the rows, and the
-// pinned ones among them, a lookup per pin.
+// the rows counted, which reads the pages of the smallest index, not the rows, and,
+// when there are more than `keep`, the pinned ones among them: a lookup in the
+// content_hash index per pin.
 std::expected<std::int64_t, StoreError> rows_beyond(sqlite3* connection, std::int64_t keep) {
   auto bound = prepare_with_id(connection,
                                "SELECT coalesce((SELECT max(id) FROM history) - "
@@ -91,9 +92,12 @@ std::expected<std::int64_t, StoreError> rows_beyond(sqlite3* connection, std::in
   if (!count) return std::unexpected(count.error());
   auto rows = single_integer(connection, count->get());
   if (!rows) return rows;
-  auto pinned_count =
-      prepare(connection,
-              "SELECT count(*) FROM pins WHERE content_hash IN (SELECT content_hash FROM history)");
+  if (*rows <= keep) return 0;
+  // Driven by the pins, each looked up in the history. Written as content_hash IN
+  // (SELECT content_hash FROM history), it would walk the whole content_hash index.
+  auto pinned_count = prepare(connection,
+                              "SELECT count(*) FROM pins WHERE EXISTS (SELECT 1 FROM history "
+                              "WHERE history.content_hash = pins.content_hash)");
   if (!pinned_count) return std::unexpected(pinned_count.error());
   auto pinned = single_integer(connection, pinned_count->get());
   if (!pinned) return pinned;
@@ -101,14 +105,16 @@ std::expected<std::int64_t, StoreError> rows_beyond(sqlite3* connection, std::in
 }
 
 // Deletes the `count` oldest unpinned rows, read from the old end of the history_ts
-// index, and returns the image paths they named. Of rows with equal timestamps the older
-// id goes first.
+// index, past the pinned rows there, and returns the image paths they named. Of rows
+// with equal timestamps the older id goes first. The index is named: with the pins
+// filter and the id after the timestamp, SQLite would rather read and sort the whole
+// table. HistoryStore::open makes the index.
 std::expected<std::vector<std::string>, StoreError> drop_oldest(sqlite3* connection,
                                                                 std::int64_t count) {
   auto statement =
       prepare_with_id(connection,
                       std::string("DELETE FROM history WHERE id IN (SELECT id FROM "
-                                  "history WHERE ") +
+                                  "history INDEXED BY history_ts WHERE ") +
                           kUnpinned + " ORDER BY timestamp, id LIMIT ?1) RETURNING image_path",
                       count);
   if (!statement) return std::unexpected(statement.error());
@@ -132,7 +138,7 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
                                                              std::int64_t now,
                                                              std::int64_t max_items) {
   sqlite3* connection = transaction.get();
-  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
+  if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
   auto newest_other = newest_other_timestamp(connection, entry.content_hash);
   if (!newest_other) return std::unexpected(newest_other.error());
   const std::int64_t timestamp = capture_timestamp(now, *newest_other);
@@ -147,7 +153,7 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
 std::expected<std::vector<std::string>, StoreError> HistoryStore::expire(
     const WriteTransaction& transaction, std::int64_t before) {
   sqlite3* connection = transaction.get();
-  if (auto table = ensure_pins_table(connection); !table) return std::unexpected(table.error());
+  if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
   // From the old end of the history_ts index to `before`: the cost follows the rows that
   // go (and the pinned ones among the oldest), not the rows kept.
   auto statement = prepare_with_id(connection,

@@ -49,6 +49,40 @@ std::expected<void, StoreError> run_script(sqlite3* connection, std::string_view
   return {};
 }
 
+// What the schema script and the pins table would make, as far as it is there already.
+struct ExistingSchema {
+  bool history_table = false;
+  bool history_ts_index = false;
+  bool pins_table = false;
+};
+
+// One read of sqlite_schema, which SQLite loads for the first statement anyway: when
+// the history table and its index are both there, as they are at every open but the
+// first, the schema script has nothing to make and is not run. Anything else (a missing
+// index, an object of another type under one of these names) is left to the script,
+// which makes or refuses it as it always did.
+std::expected<ExistingSchema, StoreError> existing_schema(sqlite3* connection) {
+  auto statement = prepare(connection,
+                           "SELECT type, name FROM sqlite_schema "
+                           "WHERE name IN ('history', 'history_ts', 'pins')");
+  if (!statement) return std::unexpected(statement.error());
+  ExistingSchema schema;
+  for (;;) {
+    const int rc = sqlite3_step(statement->get());
+    if (rc == SQLITE_DONE) return schema;
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+    const auto column = [&](int index) {
+      const auto* text = sqlite3_column_text(statement->get(), index);
+      return std::string_view(text ? reinterpret_cast<const char*>(text) : "");
+    };
+    const std::string_view type = column(0);
+    const std::string_view name = column(1);
+    if (type == "table" && name == "history") schema.history_table = true;
+    if (type == "index" && name == "history_ts") schema.history_ts_index = true;
+    if (type == "table" && name == "pins") schema.pins_table = true;
+  }
+}
+
 // Column readers: each accepts exactly the storage classes its field allows.
 std::expected<std::int64_t, StoreError> read_integer(sqlite3_stmt* row, int column) {
   const int type = sqlite3_column_type(row, column);
@@ -166,11 +200,21 @@ std::expected<HistoryStore, StoreError> HistoryStore::open() {
   rc = sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
 
-  if (auto schema = run_script(connection.get(), kSchema); !schema) {
-    return std::unexpected(schema.error());
+  auto schema = existing_schema(connection.get());
+  if (!schema) return std::unexpected(schema.error());
+  if (!schema->history_table || !schema->history_ts_index) {
+    if (auto made = run_script(connection.get(), kSchema); !made) {
+      return std::unexpected(made.error());
+    }
   }
   keep_private(path);
-  return HistoryStore(std::move(connection));
+  return HistoryStore(std::move(connection), schema->pins_table);
+}
+
+std::expected<void, StoreError> HistoryStore::ensure_pins_table() {
+  // Not remembered when made here: the transaction that made it may yet be rolled back.
+  if (has_pins_table_) return {};
+  return teskpick::ensure_pins_table(connection_.get());
 }
 
 std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::recent(std::int64_t limit) {
@@ -198,7 +242,7 @@ std::expected<std::unordered_set<std::string>, StoreError> HistoryStore::pinned(
 std::expected<void, StoreError> HistoryStore::set_pinned(const std::string& content_hash,
                                                          bool pinned) {
   sqlite3* connection = connection_.get();
-  if (auto table = ensure_pins_table(connection); !table) return table;
+  if (auto table = ensure_pins_table(); !table) return table;
   auto statement =
       prepare(connection, pinned ? "INSERT OR IGNORE INTO pins (content_hash) VALUES (?1)"
                                  : "DELETE FROM pins WHERE content_hash = ?1");
@@ -217,7 +261,7 @@ std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
   // it is next copied.
   auto transaction = begin_write();
   if (!transaction) return std::unexpected(transaction.error());
-  if (auto table = ensure_pins_table(connection_.get()); !table) return table;
+  if (auto table = ensure_pins_table(); !table) return table;
   auto unpin = prepare_with_id(
       connection_.get(),
       "DELETE FROM pins WHERE content_hash = (SELECT content_hash FROM history WHERE id = ?1)", id);

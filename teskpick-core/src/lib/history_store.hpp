@@ -90,9 +90,15 @@ class HistoryStore {
                                               const std::string& path);
 
  private:
-  explicit HistoryStore(Connection connection) : connection_(std::move(connection)) {}
+  HistoryStore(Connection connection, bool has_pins_table)
+      : connection_(std::move(connection)), has_pins_table_(has_pins_table) {}
+
+  // The pins table, made on a write path unless open() found it there (pins.hpp).
+  // Neither program ever drops it: once there, it stays.
+  std::expected<void, StoreError> ensure_pins_table();
 
   Connection connection_;
+  bool has_pins_table_ = false;
 };
 
 }  // namespace teskpick

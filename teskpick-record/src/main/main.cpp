@@ -18,7 +18,6 @@
 
 #include "clipboard_state.hpp"
 #include "history_clearing.hpp"
-#include "image_converter.hpp"
 #include "record_command_line.hpp"
 #include "recorder.hpp"
 #include "whole_stream.hpp"
@@ -78,8 +77,8 @@ int main(int argc, char** argv) {
   if (!bytes) return fail(bytes.error());
   if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
   auto recorded = teskpick::record_clipboard(
-      *bytes, {seconds_since_epoch(), cli->max_items, teskpick::converter_path(),
-               cli->max_text_bytes, cli->max_age});
+      *bytes,
+      {seconds_since_epoch(), cli->max_items, std::nullopt, cli->max_text_bytes, cli->max_age});
   if (!recorded) return fail(recorded.error());
   if (!recorded->skip_reason.empty()) {
     std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());

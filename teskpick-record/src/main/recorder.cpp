@@ -45,7 +45,8 @@ std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, Cl
     if (!checked) return Verdict{std::nullopt, skip_message(checked.error(), mime_type_of(kind))};
     return Verdict{};
   }
-  auto converted = run_converter(settings.converter, bytes, mime_type_of(kind));
+  const std::string converter = settings.converter ? *settings.converter : converter_path();
+  auto converted = run_converter(converter, bytes, mime_type_of(kind));
   if (!converted) return std::unexpected(converted.error());
   if (!*converted) return Verdict{std::nullopt, converted->error().skip_message};
   return Verdict{std::move(**converted), {}};

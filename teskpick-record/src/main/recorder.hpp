@@ -16,8 +16,9 @@ namespace teskpick {
 struct RecordSettings {
   std::int64_t now = 0;  // seconds since the Unix epoch: the caller's clock
   std::int64_t max_items = 750;
-  // The image converter that JPEG, GIF, WebP and BMP go through (converter_path).
-  std::string converter;
+  // The image converter that JPEG, GIF, WebP and BMP go through; none: converter_path(),
+  // found only when such an image comes, so that a text or PNG copy never looks.
+  std::optional<std::string> converter;
   std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // a larger text is skipped
   // Unpinned entries older than this many seconds before `now` go at each recording.
   std::optional<std::int64_t> max_age = std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,8 @@ int channels_of(std::uint8_t color_type) {
       return 1;
     case 2:
       return 3;
+    case 3:
+      return 1;
     case 4:
       return 2;
     case 6:
@@ -58,6 +61,71 @@ std::string black_scanlines(const PngShape& shape) {
   }
   return scanlines;
 }
+
+// Compresses what it is given piece by piece into one zlib stream.
+class StreamDeflater {
+ public:
+  StreamDeflater() {
+    if (deflateInit(&stream_, Z_BEST_COMPRESSION) != Z_OK) {
+      throw std::runtime_error("deflateInit failed");
+    }
+  }
+  ~StreamDeflater() { deflateEnd(&stream_); }
+  StreamDeflater(const StreamDeflater&) = delete;
+  StreamDeflater& operator=(const StreamDeflater&) = delete;
+
+  void add(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
+  std::string finish() {
+    run({}, Z_FINISH);
+    return std::move(out_);
+  }
+
+ private:
+  void run(std::string_view bytes, int flush) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream_.avail_in = static_cast<uInt>(bytes.size());
+    char buffer[65536];
+    int rc = Z_OK;
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream_.avail_out = sizeof buffer;
+      rc = deflate(&stream_, flush);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+      out_.append(buffer, sizeof buffer - stream_.avail_out);
+    } while (stream_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+  }
+
+  z_stream stream_{};
+  std::string out_;
+};
+
+// Samples of `bits` each, packed from the highest bit down as PNG rows have them.
+class SamplePacker {
+ public:
+  SamplePacker(std::string& row, int bits) : row_(row), bits_(bits) {}
+  void put(std::uint16_t sample) {
+    if (bits_ == 16) {
+      row_ += static_cast<char>(sample >> 8);
+      row_ += static_cast<char>(sample & 0xff);
+      return;
+    }
+    pending_ = static_cast<std::uint8_t>(pending_ << bits_ | (sample & ((1 << bits_) - 1)));
+    count_ += bits_;
+    if (count_ == 8) flush();
+  }
+  void flush() {
+    if (count_ == 0) return;
+    row_ += static_cast<char>(pending_ << (8 - count_));
+    pending_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  std::string& row_;
+  int bits_;
+  std::uint8_t pending_ = 0;
+  int count_ = 0;
+};
 
 // The screen descriptor with a global colour table of 2^`colour_bits` entries.
 std::string gif_screen(std::uint16_t width, std::uint16_t height, int colour_bits) {
@@ -190,6 +258,39 @@ std::string black_png(const PngShape& shape, const std::vector<std::string>& ext
   png += png_header(shape);
   for (const auto& chunk : extra_chunks) png += chunk;
   png += png_chunk("IDAT", deflated(black_scanlines(shape)));
+  png += png_chunk("IEND", "");
+  return png;
+}
+
+std::string png_image(const PngShape& shape, const PngSample& sample,
+                      const std::vector<std::string>& extra_chunks) {
+  struct Pass {
+    std::uint32_t x, y, step_x, step_y;
+  };
+  constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  constexpr Pass kWhole[] = {{0, 0, 1, 1}};
+  const int channels = channels_of(shape.color_type);
+  StreamDeflater deflater;
+  std::string row;
+  for (const Pass& pass :
+       shape.interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole)) {
+    // A pass without columns has no rows either.
+    if (pass.x >= shape.width) continue;
+    for (std::uint32_t y = pass.y; y < shape.height; y += pass.step_y) {
+      row.assign(1, '\0');  // no filter
+      SamplePacker packer(row, shape.bit_depth);
+      for (std::uint32_t x = pass.x; x < shape.width; x += pass.step_x) {
+        for (int channel = 0; channel < channels; ++channel) packer.put(sample(x, y, channel));
+      }
+      packer.flush();
+      deflater.add(row);
+    }
+  }
+  std::string png(kPngSignature);
+  png += png_header(shape);
+  for (const auto& chunk : extra_chunks) png += chunk;
+  png += png_chunk("IDAT", deflater.finish());
   png += png_chunk("IEND", "");
   return png;
 }

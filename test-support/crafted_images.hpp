@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ struct PngShape {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   std::uint8_t bit_depth = 8;
-  std::uint8_t color_type = 6;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGBA
+  std::uint8_t color_type = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
   bool interlaced = false;
 };
 
@@ -34,6 +35,17 @@ std::string deflated(std::string_view bytes);
 // A whole, valid PNG of `shape` in black (every sample zero, every row unfiltered),
 // with `extra_chunks` (whole chunks) between the header and the image data.
 std::string black_png(const PngShape& shape, const std::vector<std::string>& extra_chunks = {});
+
+// The sample of `channel` of pixel (x, y): at most 2^bit_depth - 1 (a palette index for
+// colour type 3).
+using PngSample = std::function<std::uint16_t(std::uint32_t x, std::uint32_t y, int channel)>;
+
+// A whole, valid PNG of `shape` with the samples `sample` gives (every row unfiltered,
+// Adam7's passes when interlaced) and `extra_chunks` (whole chunks: PLTE, tRNS) between
+// the header and the image data. The rows are compressed as they are made, so an image
+// of 100 megapixels never takes its size in memory here either.
+std::string png_image(const PngShape& shape, const PngSample& sample,
+                      const std::vector<std::string>& extra_chunks = {});
 
 // A PNG whose header claims `width` x `height` RGBA pixels while its image data holds
 // a single row of 16: valid chunks with valid CRCs, a few hundred bytes.

@@ -103,6 +103,10 @@ ProcessResult HeadlessCompositor::paste(const std::string& type) const {
   return run(argv, {}, std::chrono::seconds(5));
 }
 
+ProcessResult HeadlessCompositor::set_output_scale(double scale) const {
+  return run({"swaymsg", "output", "HEADLESS-1", "scale", std::to_string(scale)});
+}
+
 ProcessResult HeadlessCompositor::screenshot(const std::string& path,
                                              const std::string& region) const {
   std::vector<std::string> argv{"grim"};

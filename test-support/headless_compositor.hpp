@@ -32,8 +32,11 @@ class HeadlessCompositor {
   ProcessResult press_with(const std::string& modifier, const std::string& key) const;
   // The clipboard's content; empty with exited == false-ish results on failure.
   ProcessResult paste(const std::string& type = {}) const;
-  // A PNG of the whole output (or of a region "x,y wxh").
+  // A PNG of the whole output (or of a region "x,y wxh"), in the output's device pixels.
   ProcessResult screenshot(const std::string& path, const std::string& region = {}) const;
+  // Sets the scale of the output (fractional ones too), as a user does in sway's config
+  // or at any time with swaymsg: its logical size becomes its resolution by the scale.
+  ProcessResult set_output_scale(double scale) const;
 
  private:
   TempDir root_;

@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
+#include "crafted_images.hpp"
 #include "history_store.hpp"
 
 namespace teskpick::testing_picker {
@@ -21,6 +23,31 @@ Row text_row(long long age, const std::string& content) {
 
 Row png_row(long long age, const std::string& path) {
   return {kNow - age, "image/png", "NULL", sql_text(path)};
+}
+
+std::string checkerboard_png() {
+  return testing_support::png_image(
+      {768, 288, 8, 2, false}, [](std::uint32_t x, std::uint32_t y, int channel) -> std::uint16_t {
+        const bool red = (x / 3 + y / 3) % 2 == 0;
+        return channel == (red ? 0 : 2) ? 255 : 0;
+      });
+}
+
+double checkerboard_share(const testing_support::ScreenImage& screen, int width, int height) {
+  const auto red = screen.bounds_of(kRed);
+  if (!red || red->x + width > screen.width() || red->y + height > screen.height()) return 0;
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+  int matching = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const testing_support::Rgb expected = (x + y) % 2 == 0 ? kRed : kBlue;
+      const testing_support::Rgb seen = screen.at(red->x + x, red->y + y);
+      if (near(seen.r, expected.r) && near(seen.g, expected.g) && near(seen.b, expected.b)) {
+        ++matching;
+      }
+    }
+  }
+  return static_cast<double>(matching) / (width * height);
 }
 
 PickerTest::PickerTest() {

@@ -9,6 +9,7 @@
 #include "headless_compositor.hpp"
 #include "process.hpp"
 #include "scoped_env.hpp"
+#include "screen_image.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick::testing_picker {
@@ -26,6 +27,18 @@ inline constexpr long long kNow = 1'900'000'000;
 std::string sql_text(const std::string& text);
 Row text_row(long long age, const std::string& content);
 Row png_row(long long age, const std::string& path);
+
+// Red and blue squares of 3 pixels, 768 by 288: its thumbnail in "large" (256 by 96) is
+// a checkerboard of single pixels, red at the top left, which no scaling up or down
+// leaves standing. Its "normal" one (128 by 48) is plain purple.
+inline constexpr testing_support::Rgb kRed{255, 0, 0};
+inline constexpr testing_support::Rgb kBlue{0, 0, 255};
+std::string checkerboard_png();
+
+// How much of `screen`, from the top left of its red, shows a checkerboard of single
+// pixels of `width` by `height` (a thumbnail's device pixels): 1 where a thumbnail of
+// the checkerboard's "large" entry is drawn pixel for pixel.
+double checkerboard_share(const testing_support::ScreenImage& screen, int width, int height);
 
 class PickerTest : public testing_support::CompositorTest {
  protected:

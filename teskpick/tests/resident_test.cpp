@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <format>
+#include <fstream>
 
 #include "fake_hyprland.hpp"
 #include "file_bytes.hpp"
@@ -130,6 +131,42 @@ TEST_F(ResidentTest, TwoKeyPressesShowThenHideAndTheQueryIsNotKept) {
   compositor_.press("Return");
   EXPECT_EQ(clipboard_after_copy("alpha"), "alpha");
   EXPECT_TRUE(resident->running());
+}
+
+// The output's scale changes while the resident picker is hidden: at the next showing
+// its thumbnails are drawn for the new scale, not stretched.
+TEST_F(ResidentTest, ThumbnailsFollowAScaleChangeWhileHidden) {
+  const std::string image = home_ / "checkerboard.png";
+  std::ofstream(image, std::ios::binary) << testing_picker::checkerboard_png();
+  exec_sql("INSERT INTO history VALUES (9, " + std::to_string(kNow + 10) +
+           ", 'image/png', NULL, '" + image + "', 'hash9');");
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  const std::string path = home_ / "thumbnail.png";
+  const auto screen = [&] {
+    compositor_.screenshot(path);
+    return ScreenImage::load(path);
+  };
+  // At scale 1 the "normal" thumbnail is shown as it is: 128 by 48 pixels of purple.
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    const auto shot = screen();
+    return shot && shot->count_near(Rgb{128, 0, 128}, 2) == 128 * 48;
+  })) << "see "
+      << path;
+  compositor_.press("Escape");
+  ASSERT_TRUE(panel_becomes(false));
+
+  ASSERT_EQ(compositor_.set_output_scale(2).exit_code, 0);
+  ASSERT_EQ(press_key().exit_code, 0);
+  EXPECT_TRUE(testing_support::wait_until(
+      [&] {
+        const auto shot = screen();
+        return shot && testing_picker::checkerboard_share(*shot, 256, 96) > 0.99;
+      },
+      10s))
+      << "see " << path;
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
 }
 
 TEST_F(ResidentTest, ASecondResidentRefusesWithOneLine) {

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +98,11 @@ class ThumbnailCacheTest : public testing::Test {
     set_mtime(image_, mtime_);
   }
   // A thumbnail that no decoder would make from the image: 10 by 10 and red.
-  void write_cached(const std::string& mtime) {
-    fs::create_directories(fs::path(cache_file()).parent_path());
-    save_png(solid_image(10, 10, 0xff0000ff).get(), cache_file(),
+  void write_cached(const std::string& mtime) { write_cached_entry("normal", {10, 10}, mtime); }
+  // An entry for the image in `folder`, red, of the size given.
+  void write_cached_entry(const std::string& folder, Size size, const std::string& mtime) {
+    fs::create_directories(fs::path(cache_file(folder)).parent_path());
+    save_png(solid_image(size.width, size.height, 0xff0000ff).get(), cache_file(folder),
              {{"tEXt::Thumb::URI", uri()}, {"tEXt::Thumb::MTime", mtime}});
   }
 };
@@ -352,6 +356,101 @@ TEST_F(ThumbnailCacheTest, CacheThatCannotBeWrittenStillGivesTheThumbnail) {
   const auto uncached = thumbnail_for(image_, std::nullopt);
   ASSERT_TRUE(uncached);
   EXPECT_EQ(size_of(uncached.get()), (Size{128, 72}));
+}
+
+// On an output scaled above 1, a row's picture covers more device pixels than "normal"
+// may hold: the thumbnail comes from "large" or "x-large" then, decoded once and stored
+// there as well as in "normal", for other programs and for outputs at scale 1.
+TEST_F(ThumbnailCacheTest, ScaledOutputsGetTheCacheSizeWithTheirPixels) {
+  struct Case {
+    double scale;
+    Size thumbnail;
+    std::vector<std::string> folders;
+  };
+  for (const Case& c :
+       {Case{1, {128, 72}, {"normal"}}, Case{1.5, {128, 72}, {"normal"}},
+        Case{2, {256, 144}, {"large", "normal"}}, Case{4, {512, 288}, {"normal", "x-large"}}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+    fs::remove_all(cache_home_);
+    write_image(1920, 1080);
+    const auto thumbnail = thumbnail_for(image_, cache_home_, c.scale);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(size_of(thumbnail.get()), c.thumbnail);
+
+    std::vector<std::string> expected;
+    for (const auto& folder : c.folders) expected.push_back(cache_file(folder));
+    auto stored_files = files_below(cache_home_);
+    std::sort(stored_files.begin(), stored_files.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(stored_files, expected) << "no temporary file left beside them";
+    for (const auto& path : stored_files) {
+      auto stored =
+          tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
+      ASSERT_TRUE(stored) << path;
+      EXPECT_EQ(option(stored.get(), "tEXt::Thumb::URI"), uri());
+      EXPECT_EQ(option(stored.get(), "tEXt::Thumb::MTime"), std::to_string(mtime_));
+      EXPECT_EQ(permission_bits(path), 0600u);
+    }
+    auto normal =
+        tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(size_of(normal.get()), (Size{128, 72}));
+  }
+}
+
+// With "normal" cached, the larger entry is read when valid, and made (from the image)
+// and stored when missing or stale; "normal" stays as it is.
+TEST_F(ThumbnailCacheTest, LargerEntryIsReadOrMadeBesideACachedNormalOne) {
+  struct Case {
+    const char* name;
+    std::optional<long long> large_mtime;  // none: no entry
+    Size thumbnail;
+  };
+  for (const Case& c : {Case{"valid", mtime_, {200, 100}}, Case{"stale", mtime_ - 1, {256, 144}},
+                        Case{"missing", std::nullopt, {256, 144}}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(cache_home_);
+    write_image(1920, 1080);
+    write_cached_entry("normal", {128, 72}, std::to_string(mtime_));
+    if (c.large_mtime) write_cached_entry("large", {200, 100}, std::to_string(*c.large_mtime));
+
+    const auto thumbnail = thumbnail_for(image_, cache_home_, 2);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(size_of(thumbnail.get()), c.thumbnail);
+    auto large = tesk::GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_file(cache_file("large").c_str(), nullptr));
+    ASSERT_TRUE(large);
+    EXPECT_EQ(size_of(large.get()), c.thumbnail);
+    EXPECT_EQ(option(large.get(), "tEXt::Thumb::MTime"), std::to_string(mtime_));
+    auto normal =
+        tesk::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(cache_file().c_str(), nullptr));
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(gdk_pixbuf_get_pixels(normal.get())[1], 0) << "still the red one written above";
+  }
+}
+
+// "normal" holding the whole image has every pixel there is, at any scale.
+TEST_F(ThumbnailCacheTest, SmallImagesNeedNoLargerEntry) {
+  write_image(40, 30);
+  const auto thumbnail = thumbnail_for(image_, cache_home_, 3);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{40, 30}));
+  EXPECT_EQ(files_below(cache_home_), std::vector<std::string>{cache_file()});
+}
+
+// A valid PNG at the limits: decoded whole it would take 400 MB. Row by row it takes a
+// few rows and the thumbnail.
+TEST_F(ThumbnailCacheTest, ThumbnailOfAHugePngCostsMemoryByItsWidthNotItsArea) {
+  std::ofstream(image_, std::ios::binary) << testing_support::png_image(
+      {10000, 10000, 8, 6, false}, [](std::uint32_t x, std::uint32_t y, int channel) {
+        return (x / 100 + y / 100 + channel) % 2 * 255;
+      });
+  set_mtime(image_, mtime_);
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 128}));
+  EXPECT_TRUE(fs::exists(cache_file()));
+  EXPECT_LT(peak_rss_kib(), 64 * 1024) << "KiB at the peak";
 }
 
 }  // namespace

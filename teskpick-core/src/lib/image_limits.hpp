@@ -1,6 +1,7 @@
 // How large an image the recorder keeps and the picker decodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace teskpick {
@@ -11,6 +12,12 @@ namespace teskpick {
 // the most that JPEG and GIF can state, keeps a single row small too.
 inline constexpr std::int64_t kMaxImagePixels = 100'000'000;
 inline constexpr std::int64_t kMaxImageSide = 65'535;
+
+// A PNG's ancillary chunks (texts, colour profiles, Exif) are kept in memory whole while
+// it is read, compressed ones inflated: a few MiB each is far more than any real one
+// needs.
+inline constexpr std::size_t kPngChunkSizeLimit = 8 << 20;
+inline constexpr std::size_t kPngChunkCacheLimit = 32 << 20;
 
 // Whether an image of this claimed size may be decoded. Sizes of zero or less never.
 constexpr bool within_image_limits(std::int64_t width, std::int64_t height) {

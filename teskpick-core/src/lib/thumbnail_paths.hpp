@@ -11,7 +11,10 @@
 
 namespace teskpick {
 
-inline constexpr std::string_view kNormalThumbnails = "normal";  // 128 pixels, the picker's size
+inline constexpr std::string_view kNormalThumbnails = "normal";  // 128 pixels
+// 256 and 512 pixels, for outputs scaled above 1.
+inline constexpr std::string_view kLargeThumbnails = "large";
+inline constexpr std::string_view kXLargeThumbnails = "x-large";
 inline constexpr std::string_view kFailedThumbnails = "fail/teskpick";
 
 // Every folder that may hold an entry of one file: the four sizes and our failures.

@@ -10,11 +10,6 @@
 namespace teskpick {
 namespace {
 
-// Ancillary chunks (texts, colour profiles, Exif) are kept in memory whole, compressed
-// ones inflated: a few MiB each is far more than any real one needs.
-constexpr std::size_t kChunkSizeLimit = 8 << 20;
-constexpr std::size_t kChunkCacheLimit = 32 << 20;
-
 struct ContextDeleter {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
@@ -42,7 +37,7 @@ std::expected<ImageSize, ImageRejection> check_png(std::span<const std::uint8_t>
   spng_ctx* png = context.get();
   spng_set_crc_action(png, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
   spng_set_image_limits(png, kMaxImageSide, kMaxImageSide);
-  spng_set_chunk_limits(png, kChunkSizeLimit, kChunkCacheLimit);
+  spng_set_chunk_limits(png, kPngChunkSizeLimit, kPngChunkCacheLimit);
   if (int rc = spng_set_png_buffer(png, bytes.data(), bytes.size()); rc != 0) {
     return undecodable(rc);
   }

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "palette.hpp"
+#include "thumbnail_geometry.hpp"  // kThumbnailBox, the box of a row's picture
 
 namespace teskpick {
-
-// The box of a row's picture, in pixels: thumbnails are scaled to its height.
-inline constexpr int kThumbnailBox = 48;
 
 // The rules as one line of text, with fixed sizes and the palette's colours.
 std::string panel_stylesheet(const tesk::Palette& palette);

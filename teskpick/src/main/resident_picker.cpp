@@ -20,7 +20,7 @@ PickerWindow build_styled(GtkApplication* application) {
 
 ResidentPicker::ResidentPicker(GtkApplication* application) : picker_(build_styled(application)) {
   gtk_widget_realize(GTK_WIDGET(picker_.window));
-  load_thumbnails_now();
+  load_thumbnails_now(picker_.window);
 }
 
 void ResidentPicker::handle(ResidentRequest request) {

@@ -1,4 +1,5 @@
-// Fills pictures with thumbnails decoded off the main thread.
+// Fills pictures with thumbnails decoded off the main thread, at the scale of the output
+// the window is on.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,16 +9,17 @@
 namespace teskpick {
 
 // Queues the thumbnail of `image_path` for `picture`; the picture shows it once ready
-// (on the main thread) if it still exists then. Thumbnails queued before
-// load_thumbnails_after_first_frame() has seen the first frame wait for it.
+// (on the main thread) if it still exists then. Thumbnails queued before the worker is
+// started (load_thumbnails_after_first_frame, load_thumbnails_now) wait for it.
 void load_thumbnail_async(GtkPicture* picture, const std::string& image_path);
 
 // Starts the queued thumbnails once `window` (presented) has drawn its first frame, and
-// every later one at once.
+// every later one at once. They are made for the scale of the window's surface, and
+// made again for the pictures in the window whenever that scale changes.
 void load_thumbnails_after_first_frame(GtkWindow* window);
 
-// Starts the queued thumbnails now, and every later one at once: for a picker that is
-// built long before it is first shown.
-void load_thumbnails_now();
+// The same, starting now: for a picker that is built (and realized) long before it is
+// first shown.
+void load_thumbnails_now(GtkWindow* window);
 
 }  // namespace teskpick

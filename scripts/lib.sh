@@ -13,6 +13,7 @@ TESKPICK_DEBIAN_PACKAGES=(
   scdoc man-db desktop-file-utils bash-completion zsh fish systemd
   clang-19 libclang-rt-19-dev
   linux-perf valgrind
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 TESKPICK_SUITE=trixie

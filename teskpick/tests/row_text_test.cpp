@@ -54,5 +54,27 @@ TEST(AgeText, Buckets) {
   }
 }
 
+TEST(RowLabel, KindPreviewAgeAndPin) {
+  const struct {
+    RowKind kind;
+    const char* preview;
+    const char* age;
+    bool pinned;
+    const char* want;
+  } cases[] = {
+      {RowKind::Text, "hello world", "5m ago", false, "Text: hello world, 5m ago"},
+      {RowKind::Text, "hello world", "just now", true, "Text: hello world, just now, pinned"},
+      {RowKind::Text, "a, b: c", "2h ago", false, "Text: a, b: c, 2h ago"},
+      {RowKind::Text, "", "1d ago", false, "Text, 1d ago"},
+      {RowKind::Text, "", "1d ago", true, "Text, 1d ago, pinned"},
+      {RowKind::Image, "", "just now", false, "Image, just now"},
+      {RowKind::Image, "", "3d ago", true, "Image, 3d ago, pinned"},
+      {RowKind::Image, "image", "3d ago", false, "Image, 3d ago"},  // a preview is text's only
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(row_label(c.kind, c.preview, c.age, c.pinned), c.want) << c.want;
+  }
+}
+
 }  // namespace
 }  // namespace teskpick

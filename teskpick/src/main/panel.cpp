@@ -12,8 +12,13 @@ namespace {
 
 constexpr const char* kEntryKey = "entry";
 constexpr const char* kDeletedKey = "teskpick-deleted";
-constexpr const char* kAgeKey = "teskpick-age";  // the row's age label
-constexpr const char* kPinKey = "teskpick-pin";  // the row's pin mark
+constexpr const char* kAgeKey = "teskpick-age";          // the row's age label
+constexpr const char* kPreviewKey = "teskpick-preview";  // a text row's preview label
+constexpr const char* kPinKey = "teskpick-pin";          // the row's pin mark
+
+// The search entry's placeholder ends in an ellipsis; its words alone name the entry for
+// a screen reader, which has nothing else to go by once text is typed.
+constexpr const char* kSearchWords = "Search clipboard";
 
 std::int64_t unix_now() {
   const std::time_t now = std::time(nullptr);
@@ -44,10 +49,14 @@ GtkWidget* chips_row(std::array<GtkButton*, 4>& chips) {
   gtk_widget_add_css_class(row, "chips-row");
   const char* labels[] = {"All", "Text", "Images", "Pinned"};
   for (std::size_t i = 0; i < chips.size(); ++i) {
-    GtkWidget* chip = gtk_button_new_with_label(labels[i]);
+    // Plain buttons, styled as chips, yet for a screen reader the toggles they act as: one
+    // of them is pressed at a time. The role can only be given at construction.
+    GtkWidget* chip =
+        GTK_WIDGET(g_object_new(GTK_TYPE_BUTTON, "accessible-role",
+                                GTK_ACCESSIBLE_ROLE_TOGGLE_BUTTON, "label", labels[i], nullptr));
     gtk_widget_add_css_class(chip, "chip");
-    if (i == 0) gtk_widget_add_css_class(chip, "active");
     chips[i] = GTK_BUTTON(chip);
+    set_chip_active(chips[i], i == 0);
   }
   for (GtkButton* chip : chips) gtk_box_append(GTK_BOX(row), GTK_WIDGET(chip));
   return row;
@@ -75,14 +84,28 @@ GtkWidget* pin_mark(bool pinned) {
   return pin;
 }
 
+// What a screen reader says of the row, made of the words the row shows now: called
+// whenever its age or its pin changes.
+void update_row_label(GtkListBoxRow* row) {
+  const ClipEntry* entry = row_entry(row);
+  auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
+  if (entry == nullptr || age == nullptr) return;
+  auto* preview = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kPreviewKey));
+  const std::string label = row_label(is_image(*entry) ? RowKind::Image : RowKind::Text,
+                                      preview != nullptr ? gtk_label_get_text(preview) : "",
+                                      gtk_label_get_text(age), row_is_pinned(row));
+  gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
+                                 -1);
+}
+
 // A reused row shows `entry` (the same one, perhaps copied again since) as a new row
 // would: its age as of now, its pin, and nothing left of a delete.
 void renew_row(GtkListBoxRow* row, const ClipEntry& entry, bool pinned) {
   set_row_entry(row, entry);
-  set_row_pinned(row, pinned);
   g_object_set_data(G_OBJECT(row), kDeletedKey, nullptr);
   auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
   if (age != nullptr) gtk_label_set_text(age, age_text(entry.timestamp, unix_now()).c_str());
+  set_row_pinned(row, pinned);  // the label too, with the new age
 }
 
 // Puts `wanted` at the list's positions in order, moving or inserting only the rows
@@ -161,6 +184,7 @@ GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned) {
     gtk_label_set_ellipsize(GTK_LABEL(preview), PANGO_ELLIPSIZE_END);
     gtk_label_set_single_line_mode(GTK_LABEL(preview), TRUE);
     gtk_box_append(GTK_BOX(box), preview);
+    g_object_set_data(G_OBJECT(row), kPreviewKey, preview);
   }
   GtkWidget* age = label_with_class(age_text(entry.timestamp, unix_now()).c_str(), "clip-meta");
   gtk_label_set_xalign(GTK_LABEL(age), 1);
@@ -172,6 +196,7 @@ GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned) {
   g_object_set_data(G_OBJECT(row), kAgeKey, age);  // children of the row: they live as long
   g_object_set_data(G_OBJECT(row), kPinKey, pin);
   set_row_entry(GTK_LIST_BOX_ROW(row), entry);
+  update_row_label(GTK_LIST_BOX_ROW(row));
   return GTK_LIST_BOX_ROW(row);
 }
 
@@ -183,6 +208,18 @@ bool row_is_pinned(GtkListBoxRow* row) {
 void set_row_pinned(GtkListBoxRow* row, bool pinned) {
   auto* pin = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(row), kPinKey));
   if (pin != nullptr) gtk_widget_set_visible(pin, pinned);
+  update_row_label(row);
+}
+
+void set_chip_active(GtkButton* chip, bool active) {
+  if (active) {
+    gtk_widget_add_css_class(GTK_WIDGET(chip), "active");
+  } else {
+    gtk_widget_remove_css_class(GTK_WIDGET(chip), "active");
+  }
+  gtk_accessible_update_state(GTK_ACCESSIBLE(chip), GTK_ACCESSIBLE_STATE_PRESSED,
+                              active ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE,
+                              -1);
 }
 
 const ClipEntry* row_entry(GtkListBoxRow* row) {
@@ -206,7 +243,10 @@ Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pin
   place_panel_box(panel.box, placement);
 
   GtkWidget* search = gtk_search_entry_new();
-  g_object_set(search, "placeholder-text", "Search clipboard\u2026", nullptr);
+  const std::string placeholder = std::string(kSearchWords) + "\u2026";
+  g_object_set(search, "placeholder-text", placeholder.c_str(), nullptr);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(search), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 kSearchWords, -1);
   gtk_box_append(GTK_BOX(panel.box), search);
   panel.search = GTK_SEARCH_ENTRY(search);
 

@@ -31,16 +31,21 @@ Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pin
 // shows a pin at its end.
 GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned);
 
-// Whether a row's entry is pinned, as its pin mark shows; and changing that.
+// Whether a row's entry is pinned, as its pin mark shows; and changing that, in what a
+// screen reader says of the row too.
 bool row_is_pinned(GtkListBoxRow* row);
 void set_row_pinned(GtkListBoxRow* row, bool pinned);
+
+// Makes a chip look active, or not, and says so to a screen reader as its pressed state.
+void set_chip_active(GtkButton* chip, bool active);
 
 // Puts the panel box where `placement` says, whatever placed it before.
 void place_panel_box(GtkWidget* box, const PanelPlacement& placement);
 
 // Makes the list show `entries` (newest first), as build_panel would, with rows reused
 // where they show an entry still listed (reusable_rows): their thumbnails stay, their
-// ages are brought up to date. Rows of entries gone are destroyed, thumbnails and all.
+// ages are brought up to date, in what a screen reader says of them too. Rows of entries
+// gone are destroyed, thumbnails and all.
 void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries,
                   const PinnedHashes& pinned);
 

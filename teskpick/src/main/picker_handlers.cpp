@@ -171,12 +171,7 @@ void connect_filter_handlers(const Panel& panel, const SharedFilterState& state)
         panel.chips[i], "clicked", [state, i, category](GtkButton*) {
           state->category = category;
           for (std::size_t k = 0; k < state->chips.size(); ++k) {
-            GtkWidget* chip = GTK_WIDGET(state->chips[k].get());
-            if (k == i) {
-              gtk_widget_add_css_class(chip, "active");
-            } else {
-              gtk_widget_remove_css_class(chip, "active");
-            }
+            set_chip_active(state->chips[k].get(), k == i);
           }
           apply_filter(state->list.get(), state->query, category);
         });

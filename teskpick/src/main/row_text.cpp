@@ -41,4 +41,16 @@ std::string age_text(std::int64_t timestamp, std::int64_t now) {
   return std::to_string(age / 86400) + "d ago";
 }
 
+std::string row_label(RowKind kind, std::string_view preview, std::string_view age, bool pinned) {
+  std::string label = kind == RowKind::Image ? "Image" : "Text";
+  if (kind == RowKind::Text && !preview.empty()) {
+    label += ": ";
+    label += preview;
+  }
+  label += ", ";
+  label += age;
+  if (pinned) label += ", pinned";
+  return label;
+}
+
 }  // namespace teskpick

@@ -1,9 +1,11 @@
-// The texts a history row shows: a one-line preview of the content and its age.
+// The texts a history row shows: a one-line preview of the content and its age, and
+// what the row says of itself to a screen reader.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace teskpick {
 
@@ -14,5 +16,12 @@ std::string preview_text(const std::optional<std::string>& content);
 // "just now", "{n}m ago", "{n}h ago" or "{n}d ago" for the age now - timestamp,
 // computed without overflow.
 std::string age_text(std::int64_t timestamp, std::int64_t now);
+
+enum class RowKind { Text, Image };
+
+// The row's accessible label, in the words the row shows, so that what is heard matches
+// what is seen: "Text: {preview}, {age}" or "Image, {age}", then ", pinned" for a pinned
+// entry. An empty preview (a text that starts with a line break) leaves just "Text".
+std::string row_label(RowKind kind, std::string_view preview, std::string_view age, bool pinned);
 
 }  // namespace teskpick

@@ -7,10 +7,18 @@
 // else: no stylesheet, no search entry, no chips, no age labels. The first row is selected
 // and focused, so that Up and Down move the selection as the picker's keys do.
 //
-//     bench-eager-list   (reads $XDG_DATA_HOME/teskpick/history.db)
+// With --resident it is the floor of the resident picker instead: the window and its
+// rows are built once and realized but not shown, and each SIGUSR1 shows the window
+// again (first row selected and focused) or hides it. Nothing is rebuilt between shows.
+// The application is not unique then, as the resident picker's is not.
+//
+//     bench-eager-list [--resident]   (reads $XDG_DATA_HOME/teskpick/history.db)
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,7 +72,21 @@ GtkWidget* row_child(const Row& row) {
   return label;
 }
 
-void activate(GtkApplication* application, gpointer) {
+// The window built for the resident mode, hidden until the first SIGUSR1.
+struct Resident {
+  GtkWindow* window = nullptr;
+  GtkListBox* list = nullptr;
+};
+
+// Up and Down move the selection from the first row, as in the picker.
+void select_first(GtkListBox* list) {
+  if (GtkListBoxRow* first = gtk_list_box_get_row_at_index(list, 0)) {
+    gtk_list_box_select_row(list, first);
+    gtk_widget_grab_focus(GTK_WIDGET(first));
+  }
+}
+
+GtkWindow* build_window(GtkApplication* application, GtkListBox*& list_box) {
   GtkWindow* window = teskpick::create_overlay_window(application, "teskpick-eager-list");
 
   GtkWidget* list = gtk_list_box_new();
@@ -79,21 +101,56 @@ void activate(GtkApplication* application, gpointer) {
   gtk_widget_set_valign(scrolled, GTK_ALIGN_CENTER);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), list);
   gtk_window_set_child(window, scrolled);
+  list_box = GTK_LIST_BOX(list);
+  return window;
+}
+
+void activate(GtkApplication* application, gpointer) {
+  GtkListBox* list = nullptr;
+  GtkWindow* window = build_window(application, list);
   gtk_window_present(window);
-  // Up and Down move the selection from the first row, as in the picker.
-  if (GtkListBoxRow* first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0)) {
-    gtk_list_box_select_row(GTK_LIST_BOX(list), first);
-    gtk_widget_grab_focus(GTK_WIDGET(first));
+  select_first(list);
+}
+
+void activate_resident(GtkApplication* application, gpointer data) {
+  auto& resident = *static_cast<Resident*>(data);
+  if (resident.window != nullptr) return;
+  resident.window = build_window(application, resident.list);
+  gtk_widget_realize(GTK_WIDGET(resident.window));
+  // A hidden window must not let the application end.
+  g_application_hold(G_APPLICATION(application));
+}
+
+gboolean on_toggle(gpointer data) {
+  auto& resident = *static_cast<Resident*>(data);
+  if (resident.window == nullptr) return G_SOURCE_CONTINUE;
+  if (gtk_widget_get_visible(GTK_WIDGET(resident.window))) {
+    gtk_widget_set_visible(GTK_WIDGET(resident.window), FALSE);
+  } else {
+    gtk_window_present(resident.window);
+    select_first(resident.list);
   }
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool resident_mode = argc > 1 && std::strcmp(argv[1], "--resident") == 0;
+  Resident resident;
+  // First of all, so that no SIGUSR1 can end the program once its trace has begun.
+  if (resident_mode) g_unix_signal_add(SIGUSR1, on_toggle, &resident);
+
   GtkApplication* application =
-      gtk_application_new("com.teskworks.teskpick.eagerlist", G_APPLICATION_DEFAULT_FLAGS);
-  g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
-  const int status = g_application_run(G_APPLICATION(application), argc, argv);
+      gtk_application_new("com.teskworks.teskpick.eagerlist",
+                          resident_mode ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  if (resident_mode) {
+    g_signal_connect(application, "activate", G_CALLBACK(activate_resident), &resident);
+  } else {
+    g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
+  }
+  // The toolkit does not know --resident.
+  const int status = g_application_run(G_APPLICATION(application), resident_mode ? 1 : argc, argv);
   g_object_unref(application);
   return status;
 }

@@ -76,7 +76,7 @@ if is_on "$gui"; then
     fail "libexec/teskpick/teskpick-picker is not executable"
   # What the key runs must start at once: nothing of the toolkit is loaded for it.
   libraries=$(ldd "$root/bin/teskpick")
-  for library in libgtk libglib libgobject libsqlite3 libicu; do
+  for library in libgtk libglib libgobject libsqlite3 libicu libstdc++; do
     ! grep -q "$library" <<<"$libraries" || fail "bin/teskpick loads $library"
   done
 fi

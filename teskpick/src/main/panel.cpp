@@ -15,6 +15,7 @@ constexpr const char* kDeletedKey = "teskpick-deleted";
 constexpr const char* kAgeKey = "teskpick-age";          // the row's age label
 constexpr const char* kPreviewKey = "teskpick-preview";  // a text row's preview label
 constexpr const char* kPinKey = "teskpick-pin";          // the row's pin mark
+constexpr const char* kSaidKey = "teskpick-said";        // the row's accessible label
 
 // The search entry's placeholder ends in an ellipsis; its words alone name the entry for
 // a screen reader, which has nothing else to go by once text is typed.
@@ -94,8 +95,18 @@ void update_row_label(GtkListBoxRow* row) {
   const std::string label = row_label(is_image(*entry) ? RowKind::Image : RowKind::Text,
                                       preview != nullptr ? gtk_label_get_text(preview) : "",
                                       gtk_label_get_text(age), row_is_pinned(row));
+  // Unchanged, as at most showings of a resident picker, it is not set again.
+  const auto* said = static_cast<const char*>(g_object_get_data(G_OBJECT(row), kSaidKey));
+  if (said != nullptr && label == said) return;
   gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
                                  -1);
+  g_object_set_data_full(G_OBJECT(row), kSaidKey, g_strdup(label.c_str()), g_free);
+}
+
+// Setting a label's text lays it out again and resizes the list, even to the same text:
+// a resident picker's rows mostly show the same age as at the last showing.
+void set_text_if_changed(GtkLabel* label, const std::string& text) {
+  if (text != gtk_label_get_text(label)) gtk_label_set_text(label, text.c_str());
 }
 
 // A reused row shows `entry` (the same one, perhaps copied again since) as a new row
@@ -104,7 +115,7 @@ void renew_row(GtkListBoxRow* row, const ClipEntry& entry, bool pinned) {
   set_row_entry(row, entry);
   g_object_set_data(G_OBJECT(row), kDeletedKey, nullptr);
   auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
-  if (age != nullptr) gtk_label_set_text(age, age_text(entry.timestamp, unix_now()).c_str());
+  if (age != nullptr) set_text_if_changed(age, age_text(entry.timestamp, unix_now()));
   set_row_pinned(row, pinned);  // the label too, with the new age
 }
 

@@ -1,9 +1,10 @@
 // What the key binding runs: `teskpick`. With no arguments it first asks a resident
 // picker, if one runs for this user and display, to show itself (or hide, when it is
 // shown), and is done; that takes a connect and a few bytes, and this program loads
-// nothing but the C and C++ runtime for it. Otherwise, and whenever no resident answers,
-// it becomes the picker program itself (one exec, same process, same arguments), which
-// starts as it always has: lock, history, panel, exit status, screenshot mode.
+// nothing but the C library for it (the C++ runtime is built in). Otherwise, and
+// whenever no resident answers, it becomes the picker program itself (one exec, same
+// process, same arguments), which starts as it always has: lock, history, panel, exit
+// status, screenshot mode.
 #include <unistd.h>
 
 #include <cerrno>

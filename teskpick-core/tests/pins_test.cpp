@@ -9,6 +9,8 @@
 namespace teskpick {
 namespace {
 
+using testing_store::image_rows_sql;
+using testing_store::ImageRow;
 using testing_store::StoreTest;
 
 class PinsTest : public StoreTest {
@@ -76,20 +78,16 @@ TEST_F(PinsTest, TheLimitCountsAndDropsUnpinnedRowsOnly) {
 // The limit and the expiry read the history from its old end, past the pinned rows
 // there: whatever the order they read in, they take exactly the oldest unpinned rows.
 TEST_F(PinsTest, TheLimitAndTheExpiryTakeTheOldestUnpinnedRowsWhereverThePinsLie) {
-  struct Row {
-    std::int64_t id;
-    std::int64_t timestamp;
-  };
   struct Case {
     const char* name;
-    std::vector<Row> rows;
+    std::vector<ImageRow> rows;
     std::vector<const char*> pinned;  // content hashes; a row's is "h" and its id
     std::int64_t limit;
     std::int64_t before;                // the expiry's cut; 0: no expiry
     std::vector<std::int64_t> kept;     // the new row has the next id
     std::vector<std::int64_t> dropped;  // by the limit or the expiry
   };
-  const std::vector<Row> five{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}};
+  const std::vector<ImageRow> five{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}};
   const Case cases[] = {
       {"pins at the old end", five, {"h1", "h2"}, 2, 0, {1, 2, 5, 6}, {3, 4}},
       {"pins among the rows", five, {"h2", "h4"}, 2, 0, {2, 4, 5, 6}, {1, 3}},
@@ -128,13 +126,7 @@ TEST_F(PinsTest, TheLimitAndTheExpiryTakeTheOldestUnpinnedRowsWhereverThePinsLie
   for (const auto& [name, seeded, pinned, limit, before, kept, dropped] : cases) {
     SCOPED_TRACE(name);
     std::filesystem::remove(database_path());
-    std::string rows;
-    for (const auto& [id, timestamp] : seeded) {
-      const std::string n = std::to_string(id);
-      rows += "INSERT INTO history VALUES (" + n + ", " + std::to_string(timestamp) +
-              ", 'image/png', NULL, '/i/" + n + ".png', 'h" + n + "');";
-    }
-    seed(rows);
+    seed(image_rows_sql(seeded));
     for (const char* hash : pinned) ASSERT_TRUE(store().set_pinned(hash, true).has_value());
 
     auto opened = store();

@@ -10,6 +10,8 @@
 namespace teskpick {
 namespace {
 
+using testing_store::image_rows_sql;
+using testing_store::ImageRow;
 using testing_store::StoreTest;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -98,13 +100,9 @@ TEST_F(RecordTest, DropsRowsBeyondTheLimitAndReportsTheirImagePaths) {
 // The trim does not count every row: what it reads must still keep exactly the newest
 // rows, however the ids lie.
 TEST_F(RecordTest, KeepsExactlyTheNewestRowsWhateverTheIds) {
-  struct Row {
-    std::int64_t id;
-    std::int64_t timestamp;
-  };
   struct Case {
     const char* name;
-    std::vector<Row> rows;
+    std::vector<ImageRow> rows;
     std::int64_t limit;
     std::vector<std::int64_t> kept;     // newest first; the new row is the highest id
     std::vector<std::int64_t> dropped;  // their image paths are reported
@@ -124,13 +122,7 @@ TEST_F(RecordTest, KeepsExactlyTheNewestRowsWhateverTheIds) {
   for (const auto& [name, seeded, limit, kept, dropped] : cases) {
     SCOPED_TRACE(name);
     std::filesystem::remove(database_path());
-    std::string inserts;
-    for (const auto& [id, timestamp] : seeded) {
-      const std::string n = std::to_string(id);
-      inserts += "INSERT INTO history VALUES (" + n + ", " + std::to_string(timestamp) +
-                 ", 'image/png', NULL, '/i/" + n + ".png', 'h" + n + "');";
-    }
-    seed(inserts);
+    seed(image_rows_sql(seeded));
 
     auto result = record(text("new"), 1000, limit);
     ASSERT_TRUE(result.has_value());

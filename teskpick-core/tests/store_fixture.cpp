@@ -31,6 +31,16 @@ void StoreTest::exec(const std::string& sql) const {
   sqlite3_free(error);
 }
 
+std::string image_rows_sql(const std::vector<ImageRow>& rows) {
+  std::string inserts;
+  for (const auto& [id, timestamp] : rows) {
+    const std::string n = std::to_string(id);
+    inserts += "INSERT INTO history VALUES (" + n + ", " + std::to_string(timestamp) +
+               ", 'image/png', NULL, '/i/" + n + ".png', 'h" + n + "');";
+  }
+  return inserts;
+}
+
 void StoreTest::seed(const std::string& inserts) const {
   ASSERT_TRUE(HistoryStore::open().has_value());
   exec(inserts);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "history_store.hpp"
 #include "scoped_env.hpp"
@@ -15,6 +16,16 @@
 #include "temp_dir.hpp"
 
 namespace teskpick::testing_store {
+
+// A row of an image entry by its id and timestamp: its path is "/i/{id}.png" and its
+// content hash "h{id}".
+struct ImageRow {
+  std::int64_t id;
+  std::int64_t timestamp;
+};
+
+// The INSERT statements of such rows.
+std::string image_rows_sql(const std::vector<ImageRow>& rows);
 
 class StoreTest : public testing::Test {
  protected:

@@ -125,13 +125,12 @@ void arrange_rows(GtkListBox* list, const std::vector<GtkListBoxRow*>& wanted) {
   for (std::size_t at = 0; at < wanted.size(); ++at) {
     GtkListBoxRow* row = wanted[at];
     if (gtk_list_box_get_row_at_index(list, static_cast<int>(at)) == row) continue;
+    tesk::GObjectPtr<GtkListBoxRow> held;  // a row moved is kept alive between the two
     if (gtk_widget_get_parent(GTK_WIDGET(row)) != nullptr) {
-      const auto held = tesk::GObjectPtr<GtkListBoxRow>::ref(row);
+      held = tesk::GObjectPtr<GtkListBoxRow>::ref(row);
       gtk_list_box_remove(list, GTK_WIDGET(row));
-      gtk_list_box_insert(list, GTK_WIDGET(row), static_cast<int>(at));
-    } else {
-      gtk_list_box_insert(list, GTK_WIDGET(row), static_cast<int>(at));
     }
+    gtk_list_box_insert(list, GTK_WIDGET(row), static_cast<int>(at));
   }
 }
 

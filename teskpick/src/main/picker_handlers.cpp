@@ -34,16 +34,17 @@ bool any_row_pinned(GtkListBox* list) {
   return false;
 }
 
-void show_pinned_chip_as_rows_say(const Panel& panel) {
-  gtk_widget_set_visible(GTK_WIDGET(panel.chips[static_cast<std::size_t>(Category::Pinned)]),
-                         any_row_pinned(panel.list));
+// The Pinned chip is there while an entry is pinned; whether it is.
+bool show_pinned_chip_as_rows_say(GtkWidget* chip, GtkListBox* list) {
+  const bool any = any_row_pinned(list);
+  gtk_widget_set_visible(chip, any);
+  return any;
 }
 
-// The Pinned chip is there while an entry is pinned. When the last pin goes while it is
-// the active chip, All takes over, as a click on it would.
+// When the last pin goes while the Pinned chip is the active one, All takes over, as a
+// click on it would.
 void sync_pinned_chip(const FilterState& state) {
-  const bool any = any_row_pinned(state.list.get());
-  gtk_widget_set_visible(chip_of(state, Category::Pinned), any);
+  const bool any = show_pinned_chip_as_rows_say(chip_of(state, Category::Pinned), state.list.get());
   if (!any && state.category == Category::Pinned) {
     g_signal_emit_by_name(chip_of(state, Category::All), "clicked");
   }
@@ -235,7 +236,8 @@ void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseA
 
 void reset_filter(const Panel& panel) {
   gtk_editable_set_text(GTK_EDITABLE(panel.search), "");
-  show_pinned_chip_as_rows_say(panel);
+  show_pinned_chip_as_rows_say(GTK_WIDGET(panel.chips[static_cast<std::size_t>(Category::Pinned)]),
+                               panel.list);
   g_signal_emit_by_name(panel.chips[0], "clicked");
   GtkWidget* scrolled = gtk_widget_get_ancestor(GTK_WIDGET(panel.list), GTK_TYPE_SCROLLED_WINDOW);
   if (scrolled != nullptr) {

@@ -221,7 +221,10 @@ class TmpLockTest : public AppCoreTest {
     ProcessResult result;
   };
 
-  // A picker with tmp_ as its /tmp, from its first frame until Escape.
+  // A picker with tmp_ as its /tmp, from its first frame until Escape. Once tmp_ covers
+  // /tmp, the build folder (which may lie below /tmp) is reached only through descriptor
+  // 4, so the picker program is run from there itself: the key's program would look for
+  // it beside its own path, hidden by then (without a runtime directory it only execs it).
   Run run_picker() const {
     auto picker = start(
         {},
@@ -229,7 +232,7 @@ class TmpLockTest : public AppCoreTest {
          {"WAYLAND_DISPLAY", "/proc/self/fd/3/" + std::string(std::getenv("WAYLAND_DISPLAY"))}},
         {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
          "exec 3<\"$1\" 4<\"$2\" && mount --bind \"$3\" /tmp && "
-         "program=\"/proc/self/fd/4/${4##*/}\" "
+         "program=/proc/self/fd/4/teskpick-picker "
          "&& shift 4 && exec \"$program\" \"$@\"",
          "sh", compositor_.runtime_dir(),
          std::filesystem::path(TESKPICK_BINARY).parent_path().string(), tmp_.str()});

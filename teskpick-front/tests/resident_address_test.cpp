@@ -6,14 +6,28 @@
 namespace teskpick {
 namespace {
 
-TEST(ResidentRequest, OnlyAWholeKnownWordWithItsLineFeed) {
-  for (const auto request :
+TEST(ResidentRequest, AWordAndTheDisplayOnOneLine) {
+  EXPECT_EQ(request_line({ResidentRequest::Toggle, "wayland-1"}), "toggle display=wayland-1\n");
+  const std::string longest_name(255, 'w');  // a file name's most
+  for (const auto action :
        {ResidentRequest::Toggle, ResidentRequest::Show, ResidentRequest::Hide}) {
-    EXPECT_EQ(parse_request(request_line(request)), request) << request_line(request);
-    EXPECT_LE(request_line(request).size(), kMaxRequestBytes);
+    for (const std::string& display : {std::string("wayland-1"), std::string("my display=2"),
+                                       std::string("\u00e9cran"), longest_name}) {
+      const WakeRequest request{action, display};
+      EXPECT_EQ(parse_request(request_line(request)), request) << request_line(request);
+      EXPECT_LE(request_line(request).size(), kMaxRequestBytes);
+    }
   }
-  for (const char* bytes : {"toggle", "toggle\n\n", "Toggle\n", " show\n", "hide \n", "quit\n",
-                            "toggle\nshow\n", "", "\n"}) {
+}
+
+TEST(ResidentRequest, AnythingElseIsNoRequest) {
+  for (const std::string& bytes : std::vector<std::string>{
+           "toggle display=wayland-1", "toggle display=wayland-1\n\n", "Toggle display=wayland-1\n",
+           " toggle display=wayland-1\n", "toggle  display=wayland-1\n", "quit display=wayland-1\n",
+           "toggle\n", "toggle \n", "toggle wayland-1\n", "toggle display=\n",
+           "toggle display=..\n", "toggle display=/run/user/7/wayland-1\n",
+           "toggle display=wayland-1/\n", "toggle display=wayland-1\nshow display=wayland-1\n",
+           "toggle display=way\tland\n", std::string("toggle display=way\0land\n", 24), "", "\n"}) {
     EXPECT_EQ(parse_request(bytes), std::nullopt) << bytes;
   }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -26,9 +27,16 @@ using namespace std::chrono_literals;
 constexpr const char* kDisplay = "wayland-test";
 constexpr uid_t kNobody = 65534;
 
-// Serves connections on `listening` until one brings a request or `limit` passes; the
-// request, if one came.
-std::optional<ResidentRequest> serve_one(int listening, std::chrono::milliseconds limit = 5000ms) {
+const WakeRequest kToggle{ResidentRequest::Toggle, kDisplay};
+
+// Serves connections on `listening` as a resident for `own_display` does, until one
+// brings a request or `limit` passes; the request and what came of answering it.
+struct Served {
+  WakeRequest request;
+  Answer answer;
+};
+std::optional<Served> serve_one(int listening, std::chrono::milliseconds limit = 5000ms,
+                                std::string own_display = kDisplay) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::optional<PeerConnection> peer;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -38,12 +46,20 @@ std::optional<ResidentRequest> serve_one(int listening, std::chrono::millisecond
       peer = accept_peer(listening);
       continue;
     }
-    ResidentRequest request{};
+    WakeRequest request;
     const auto verdict = read_request(*peer, request);
-    if (verdict == PeerVerdict::Request) return request;
+    if (verdict == PeerVerdict::Request) {
+      return Served{request, answer_request(*peer, request, own_display)};
+    }
     if (verdict != PeerVerdict::Pending) peer.reset();
   }
   return std::nullopt;
+}
+
+// What a resident that took `request` was asked.
+std::optional<WakeRequest> taken(const std::optional<Served>& served) {
+  if (!served || served->answer != Answer::Taken) return std::nullopt;
+  return served->request;
 }
 
 // A socket file that nobody serves: a resident that died without removing it.
@@ -76,10 +92,11 @@ TEST_F(ResidentSocketTest, AResidentOfThisUserTakesTheRequest) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(info.st_uid, ::geteuid());
 
-  for (const auto request : {ResidentRequest::Toggle, ResidentRequest::Hide}) {
-    auto served = std::async(std::launch::async, serve_one, listening->fd(), 5000ms);
+  for (const auto action : {ResidentRequest::Toggle, ResidentRequest::Hide}) {
+    const WakeRequest request{action, kDisplay};
+    auto served = std::async(std::launch::async, serve_one, listening->fd(), 5000ms, kDisplay);
     EXPECT_TRUE(wake_resident({temp_ / "missing.sock", socket_path()}, request));
-    EXPECT_EQ(served.get(), request);
+    EXPECT_EQ(taken(served.get()), request);
   }
 }
 
@@ -108,7 +125,7 @@ TEST_F(ResidentSocketTest, NoResidentIsFoundQuickly) {
     std::filesystem::remove_all(path);
     arrange();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(wake_resident({path}, ResidentRequest::Toggle, {200ms})) << name;
+    EXPECT_FALSE(wake_resident({path}, kToggle, {200ms})) << name;
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, 2s) << name << ": no hang";
     std::cout << name << ": " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
@@ -124,9 +141,9 @@ TEST_F(ResidentSocketTest, AnotherUsersSocketIsNeverUsed) {
   auto listening = bind();
   ASSERT_TRUE(listening.has_value()) << listening.error();
   ASSERT_EQ(::chown(socket_path().c_str(), kNobody, kNobody), 0);
-  auto served = std::async(std::launch::async, serve_one, listening->fd(), 1000ms);
-  EXPECT_FALSE(wake_resident({socket_path()}, ResidentRequest::Toggle));
-  EXPECT_EQ(served.get(), std::nullopt) << "not even connected to";
+  auto served = std::async(std::launch::async, serve_one, listening->fd(), 1000ms, kDisplay);
+  EXPECT_FALSE(wake_resident({socket_path()}, kToggle));
+  EXPECT_FALSE(served.get().has_value()) << "not even connected to";
 
   // Left behind by another user's resident, it is not ours to remove.
   listening = std::unexpected(std::string("gone"));
@@ -152,9 +169,10 @@ TEST_F(ResidentSocketTest, OneResidentPerDisplayAndItsLeftoversReplaced) {
   leave_stale_socket(socket_path());
   auto after_a_crash = bind();
   ASSERT_TRUE(after_a_crash.has_value()) << after_a_crash.error();
-  auto served = std::async(std::launch::async, serve_one, after_a_crash->fd(), 5000ms);
-  EXPECT_TRUE(wake_resident({socket_path()}, ResidentRequest::Show));
-  EXPECT_EQ(served.get(), ResidentRequest::Show);
+  auto served = std::async(std::launch::async, serve_one, after_a_crash->fd(), 5000ms, kDisplay);
+  const WakeRequest show{ResidentRequest::Show, kDisplay};
+  EXPECT_TRUE(wake_resident({socket_path()}, show));
+  EXPECT_EQ(taken(served.get()), show);
 }
 
 TEST_F(ResidentSocketTest, WhatIsNoSocketOfOursIsLeftAlone) {
@@ -170,8 +188,8 @@ TEST_F(ResidentSocketTest, WhatIsNoSocketOfOursIsLeftAlone) {
 }
 
 // What a peer may send: a whole request, perhaps in pieces, or anything else, which is
-// ignored without an answer.
-TEST(ReadRequest, TakesOneWholeRequestAndAnswersItAlone) {
+// ignored. Reading answers nothing.
+TEST(ReadRequest, TakesOneWholeRequestAndAnswersNothing) {
   struct Case {
     const char* name;
     std::vector<std::string> pieces;  // sent one after another
@@ -179,13 +197,14 @@ TEST(ReadRequest, TakesOneWholeRequestAndAnswersItAlone) {
     PeerVerdict verdict;
   };
   const Case cases[] = {
-      {"toggle", {"toggle\n"}, false, PeerVerdict::Request},
-      {"in pieces", {"to", "ggle", "\n"}, false, PeerVerdict::Request},
-      {"then closed", {"show\n"}, true, PeerVerdict::Request},
-      {"unknown word", {"quit\n"}, false, PeerVerdict::Malformed},
-      {"two requests", {"show\nhide\n"}, false, PeerVerdict::Malformed},
-      {"too long", {std::string(40, 'x')}, false, PeerVerdict::Malformed},
-      {"cut short", {"togg"}, true, PeerVerdict::Malformed},
+      {"toggle", {"toggle display=wayland-test\n"}, false, PeerVerdict::Request},
+      {"in pieces", {"to", "ggle disp", "lay=wayland-test", "\n"}, false, PeerVerdict::Request},
+      {"then closed", {"show display=wayland-test\n"}, true, PeerVerdict::Request},
+      {"no display", {"toggle\n"}, false, PeerVerdict::Malformed},
+      {"unknown word", {"quit display=wayland-test\n"}, false, PeerVerdict::Malformed},
+      {"two requests", {"show display=a\nhide display=a\n"}, false, PeerVerdict::Malformed},
+      {"too long", {std::string(kMaxRequestBytes + 1, 'x')}, false, PeerVerdict::Malformed},
+      {"cut short", {"toggle disp"}, true, PeerVerdict::Malformed},
       {"nothing", {}, true, PeerVerdict::Gone},
   };
   for (const auto& [name, pieces, close_after, want] : cases) {
@@ -194,7 +213,7 @@ TEST(ReadRequest, TakesOneWholeRequestAndAnswersItAlone) {
     PeerConnection peer{UniqueFd(ends[0]), {}};
     UniqueFd client(ends[1]);
     PeerVerdict verdict = PeerVerdict::Pending;
-    ResidentRequest request{};
+    WakeRequest request;
     for (const auto& piece : pieces) {
       ASSERT_EQ(::send(client.get(), piece.data(), piece.size(), 0),
                 static_cast<ssize_t>(piece.size()));
@@ -206,43 +225,137 @@ TEST(ReadRequest, TakesOneWholeRequestAndAnswersItAlone) {
       verdict = read_request(peer, request);
     }
     EXPECT_EQ(verdict, want) << name;
-    char answer[8] = {};
-    const ssize_t got = ::recv(client.get(), answer, sizeof answer, MSG_DONTWAIT);
     if (want == PeerVerdict::Request) {
-      EXPECT_EQ(std::string(answer, got > 0 ? got : 0), kResidentReply) << name;
-    } else {
-      EXPECT_LE(got, 0) << name << ": no answer";
+      EXPECT_EQ(request.display, kDisplay) << name;
     }
+    char answer[8] = {};
+    EXPECT_LE(::recv(client.get(), answer, sizeof answer, MSG_DONTWAIT), 0) << name << ": answered";
   }
 }
 
-// A resident that socket activation starts answers the connections already waiting
-// before it builds anything, so the key press that started it is not left waiting.
-TEST_F(ResidentSocketTest, ConnectionsWaitingAtTheStartAreAnsweredFirst) {
+// The answer tells the sender whether its request was taken; a request is acted on
+// only when that answer reached a sender that still waits for it. One that has given up
+// shuts its receiving side first, and may not have closed the connection yet.
+TEST(AnswerRequest, ActedOnOnlyWhileTheSenderWaits) {
+  struct Case {
+    const char* name;
+    const char* display;              // the request's
+    std::function<void(int)> sender;  // what the sender did meanwhile
+    Answer answer;
+    std::string reply;  // what the sender can read
+  };
+  const auto waits = [](int) {};
+  const auto gave_up = [](int fd) { ::shutdown(fd, SHUT_RD); };
+  const Case cases[] = {
+      {"waits", kDisplay, waits, Answer::Taken, std::string(kResidentReply)},
+      {"gave up", kDisplay, gave_up, Answer::SenderGone, ""},
+      {"another display", "wayland-2", waits, Answer::OtherDisplay,
+       std::string(kOtherDisplayReply)},
+      {"another display, gave up", "wayland-2", gave_up, Answer::OtherDisplay, ""},
+  };
+  for (const auto& [name, display, sender, want, reply] : cases) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    PeerConnection peer{UniqueFd(ends[0]), {}};
+    UniqueFd client(ends[1]);
+    sender(client.get());
+    EXPECT_EQ(answer_request(peer, {ResidentRequest::Toggle, display}, kDisplay), want) << name;
+    char answer[32] = {};
+    const ssize_t got = ::recv(client.get(), answer, sizeof answer, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(answer, got > 0 ? got : 0), reply) << name;
+  }
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+  PeerConnection peer{UniqueFd(ends[0]), {}};
+  ::close(ends[1]);
+  EXPECT_EQ(answer_request(peer, kToggle, kDisplay), Answer::SenderGone) << "closed";
+}
+
+// A resident held up past the front's wait (its main loop busy) finds the request in
+// its queue later: the front has started a picker of its own by then, and the request
+// is dropped, not served a second time.
+TEST_F(ResidentSocketTest, ARequestWhoseSenderGaveUpIsDropped) {
   auto listening = bind();
   ASSERT_TRUE(listening.has_value()) << listening.error();
-  auto key = std::async(std::launch::async, [&] {
-    return wake_resident({socket_path()}, ResidentRequest::Toggle, {5000ms});
-  });
-  const auto connect_and_send = [&](const std::string& bytes) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socket_path().c_str());
-    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    return fd;
-  };
-  std::this_thread::sleep_for(200ms);  // the key's connection waits, as at activation
-  const UniqueFd other = connect_and_send("nonsense\n");
+  EXPECT_FALSE(wake_resident({socket_path()}, kToggle, {300ms}));
+  const auto served = serve_one(listening->fd(), 5000ms, kDisplay);
+  ASSERT_TRUE(served.has_value()) << "the request waited in the queue";
+  EXPECT_EQ(served->request, kToggle);
+  EXPECT_EQ(served->answer, Answer::SenderGone);
+}
 
-  const auto settled = answer_waiting_peers(listening->fd(), 500ms);
-  ASSERT_EQ(settled.size(), 2u);
-  EXPECT_EQ(settled[0].verdict, PeerVerdict::Request);
-  EXPECT_EQ(settled[0].request, ResidentRequest::Toggle);
-  EXPECT_EQ(settled[1].verdict, PeerVerdict::Malformed);
-  EXPECT_TRUE(key.get()) << "answered before anything was built";
-  EXPECT_TRUE(answer_waiting_peers(listening->fd(), 100ms).empty()) << "none left";
+// The socket that socket activation provides serves every display; a resident for
+// another display turns the request away, and the front goes on to its next socket.
+TEST_F(ResidentSocketTest, AResidentOfAnotherDisplayTurnsTheRequestAway) {
+  auto own = bind();
+  ASSERT_TRUE(own.has_value()) << own.error();
+  auto other = bind_display_socket(runtime().c_str(), "wayland-other");
+  ASSERT_TRUE(other.has_value()) << other.error();
+  const std::string other_path = temp_ / "teskpick-wayland-other.sock";
+
+  auto turned_away =
+      std::async(std::launch::async, serve_one, other->fd(), 5000ms, std::string("wayland-other"));
+  auto served = std::async(std::launch::async, serve_one, own->fd(), 5000ms, kDisplay);
+  EXPECT_TRUE(wake_resident({other_path, socket_path()}, kToggle));
+  const auto away = turned_away.get();
+  ASSERT_TRUE(away.has_value());
+  EXPECT_EQ(away->answer, Answer::OtherDisplay);
+  EXPECT_EQ(taken(served.get()), kToggle);
+
+  turned_away =
+      std::async(std::launch::async, serve_one, other->fd(), 5000ms, std::string("wayland-other"));
+  EXPECT_FALSE(wake_resident({other_path}, kToggle)) << "the picker starts in its place";
+  const auto alone = turned_away.get();
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(alone->answer, Answer::OtherDisplay);
+}
+
+// A listener whose backlog is full (a resident busy for a moment while key presses pile
+// up) takes the connection once it has room, within the front's time.
+TEST_F(ResidentSocketTest, AFullBacklogTakesTheConnectionOnceThereIsRoom) {
+  UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path().c_str());
+  ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            0);
+  ASSERT_EQ(::listen(listening.get(), 1), 0);
+  std::vector<UniqueFd> queued;
+  int refused = 0;
+  while (queued.size() < 64) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      refused = errno;
+      break;
+    }
+    queued.push_back(std::move(fd));
+  }
+  ASSERT_EQ(refused, EAGAIN) << "the backlog is full, and a connect that does not wait fails";
+
+  auto key =
+      std::async(std::launch::async, [&] { return wake_resident({socket_path()}, kToggle); });
+  std::this_thread::sleep_for(300ms);  // the key's connect waits for room meanwhile
+  for (std::size_t room = 0; room < queued.size(); ++room) {
+    ASSERT_TRUE(accept_peer(listening.get()).has_value()) << "a waiting connection taken";
+  }
+  EXPECT_EQ(taken(serve_one(listening.get(), 5000ms, kDisplay)), kToggle);
+  EXPECT_TRUE(key.get());
+}
+
+// A resident that cannot open its display lets the connections waiting for it go
+// unanswered: the key press that socket activation started it for, whose connection
+// the user manager would keep queued, starts the picker itself at once.
+TEST_F(ResidentSocketTest, WaitingConnectionsAreClosedUnanswered) {
+  auto listening = bind();
+  ASSERT_TRUE(listening.has_value()) << listening.error();
+  auto key = std::async(std::launch::async,
+                        [&] { return wake_resident({socket_path()}, kToggle, {60s}); });
+  pollfd watched{listening->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&watched, 1, 10000), 1) << "the key's connection waits";
+  EXPECT_EQ(close_waiting_peers(listening->fd()), 1u);
+  ASSERT_EQ(key.wait_for(20s), std::future_status::ready) << "not held up to its time-out";
+  EXPECT_FALSE(key.get());
+  EXPECT_EQ(close_waiting_peers(listening->fd()), 0u) << "none left";
 }
 
 // The socket's mode keeps other users out; should one still get a connection in (here,
@@ -264,7 +377,7 @@ TEST_F(ResidentSocketTest, ARequestFromAnotherUserIsNotServed) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
       ::_exit(4);
     }
-    (void)!::write(fd, "toggle\n", 7);
+    (void)!::write(fd, "toggle display=wayland-test\n", 28);
     char answer[8];
     ::_exit(::read(fd, answer, sizeof answer) > 0 ? 1 : 0);  // 0: no answer came
   }
@@ -275,7 +388,7 @@ TEST_F(ResidentSocketTest, ARequestFromAnotherUserIsNotServed) {
   }
   ASSERT_TRUE(peer.has_value());
   std::this_thread::sleep_for(100ms);
-  ResidentRequest request{};
+  WakeRequest request;
   EXPECT_EQ(read_request(*peer, request), PeerVerdict::Foreign);
   peer.reset();
   int status = 0;

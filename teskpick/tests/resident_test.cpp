@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <format>
 #include <fstream>
+#include <sstream>
 
 #include "fake_hyprland.hpp"
 #include "file_bytes.hpp"
@@ -33,6 +34,18 @@ using testing_support::ScreenImage;
 constexpr Rgb kSurface{0x1a, 0x1a, 0x1a};  // built-in surface: the search entry
 constexpr Rgb kBlack{0, 0, 0};             // sway's background around the panel
 constexpr Rgb kAccent{0xea, 0xb6, 0x72};   // built-in accent: the active chip
+
+// What the user manager hands its services here: the folders and the toolkit settings
+// that every program of the tests runs with, and the session's display once the
+// compositor has imported it.
+std::vector<std::string> service_environment(bool with_display) {
+  std::vector<std::string> names{"XDG_RUNTIME_DIR", "HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "PATH"};
+  names.insert(names.end(), {"GSK_RENDERER", "GDK_BACKEND", "GTK_A11Y", "NO_AT_BRIDGE",
+                             "GSETTINGS_BACKEND", "DBUS_SESSION_BUS_ADDRESS"});
+  if (with_display) names.push_back("WAYLAND_DISPLAY");
+  return names;
+}
 
 class ResidentTest : public testing_picker::PickerTest {
  protected:
@@ -56,6 +69,30 @@ class ResidentTest : public testing_picker::PickerTest {
 
   // What the key binding runs.
   ProcessResult press_key() const { return testing_support::run({TESKPICK_BINARY}); }
+
+  std::string activated_socket() const { return compositor_.runtime_dir() + "/teskpick.sock"; }
+
+  // systemd's socket activation: the resident starts on the first connection to
+  // teskpick.sock and takes over the listening socket. Like the user manager, it hands
+  // the service the environment it is told to.
+  testing_support::Process activate_on_first_connection(
+      const std::vector<std::string>& environment = service_environment(true)) const {
+    std::vector<std::string> command{"systemd-socket-activate", "-l", activated_socket()};
+    for (const auto& name : environment) command.push_back("--setenv=" + name);
+    command.insert(command.end(), {TESKPICK_BINARY, "--resident"});
+    testing_support::Process activator(command);
+    EXPECT_TRUE(testing_support::wait_until([&] { return fs::exists(activated_socket()); }))
+        << activator.err_so_far();
+    return activator;
+  }
+
+  // Whether `key`, a key press that found no resident to take it, became the picker of
+  // its own run: on screen, holding the single-instance lock.
+  bool became_the_picker(const testing_support::Process& key) const {
+    return wait_for_first_frame(key) && testing_support::wait_until([&] {
+             return testing_support::file_bytes(lock_file()) == std::to_string(key.pid());
+           });
+  }
 
   bool panel_on_screen() const {
     const std::string path = home_ / "screen.png";
@@ -297,13 +334,15 @@ TEST_F(ResidentTest, EachShowingIsPlacedByTheActiveWindowOfTheMoment) {
 // Anything but the few words is ignored, and said once however often it comes.
 TEST_F(ResidentTest, OtherWordsAreIgnoredAndSaidOnce) {
   auto resident = start_resident();
-  for (const char* bytes : {"open sesame\n", "quit\n", "toggle"}) {
+  const std::string display = std::getenv("WAYLAND_DISPLAY");
+  for (const std::string& bytes : {std::string("open sesame\n"), std::string("toggle\n"),
+                                   "quit display=" + display + "\n", "toggle display=" + display}) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_GT(::write(fd, bytes, std::strlen(bytes)), 0);
+    ASSERT_GT(::write(fd, bytes.data(), bytes.size()), 0);
     ::shutdown(fd, SHUT_WR);
     char answer[8];
     EXPECT_EQ(::read(fd, answer, sizeof answer), 0) << bytes << ": no answer";
@@ -313,7 +352,8 @@ TEST_F(ResidentTest, OtherWordsAreIgnoredAndSaidOnce) {
   ASSERT_TRUE(panel_becomes(true)) << "the resident still serves";
   const std::string said = diagnostics(resident->err_so_far());
   const std::string line =
-      "teskpick: ignored a request that is not \"toggle\", \"show\" or \"hide\"\n";
+      "teskpick: ignored a request that is not \"toggle\", \"show\" or \"hide\" for a "
+      "display\n";
   EXPECT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
 }
@@ -341,23 +381,82 @@ TEST_F(ResidentTest, DescriptorsAreTheSameAfterFiftyShowings) {
 // systemd's socket activation hands the listening socket over; the first key press
 // starts the resident and is answered by it.
 TEST_F(ResidentTest, SocketActivationStartsItOnTheFirstKeyPress) {
-  const std::string socket = compositor_.runtime_dir() + "/teskpick.sock";
-  // Like the user manager, it hands the service the environment it is told to.
-  std::vector<std::string> command{"systemd-socket-activate", "-l", socket};
-  for (const char* name :
-       {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH"}) {
-    command.push_back(std::string("--setenv=") + name);
-  }
-  command.insert(command.end(), {TESKPICK_BINARY, "--resident"});
-  testing_support::Process activator(command);
-  ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(socket); }))
-      << activator.err_so_far();
+  testing_support::Process activator = activate_on_first_connection();
   const auto key = press_key();
   EXPECT_TRUE(key.exited && key.exit_code == 0) << key.err;
   ASSERT_TRUE(panel_becomes(true)) << activator.err_so_far();
   EXPECT_FALSE(fs::exists(lock_file())) << "no picker of its own run started";
   ASSERT_EQ(press_key().exit_code, 0);
   EXPECT_TRUE(panel_becomes(false));
+}
+
+// A resident held up beyond the key's wait (here stopped) loses that key press to a
+// picker of its own run, and does not act on it when it goes on: one panel at a time,
+// and every later key press toggles the resident once.
+TEST_F(ResidentTest, AKeyPressThatGaveUpWaitingIsNotActedOnLater) {
+  auto resident = start_resident();
+  resident->signal(SIGSTOP);
+  const auto key = launch();
+  EXPECT_TRUE(became_the_picker(*key)) << diagnostics(key->err_so_far());
+  compositor_.press("Escape");
+  EXPECT_EQ(exit_status(*key), 0);
+
+  resident->signal(SIGCONT);
+  ASSERT_EQ(press_key().exit_code, 0);
+  EXPECT_TRUE(panel_becomes(true)) << "the key press that gave up was acted on as well";
+  ASSERT_EQ(press_key().exit_code, 0);
+  EXPECT_TRUE(panel_becomes(false)) << "a key press meant to close closes";
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// Started by socket activation from a user manager that lacks WAYLAND_DISPLAY, the
+// resident has no display to open: the key press that started it gets no answer and
+// starts the picker itself, and the resident says in one line what is missing.
+TEST_F(ResidentTest, WithoutADisplayTheKeyPressThatStartedItFallsBack) {
+  testing_support::Process activator = activate_on_first_connection(service_environment(false));
+  const auto key = launch();
+  EXPECT_TRUE(became_the_picker(*key)) << activator.err_so_far();
+  const auto ended = activator.wait(10s);
+  EXPECT_TRUE(ended.exited && ended.exit_code == 1) << ended.err;
+  std::istringstream lines(ended.err);
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("teskpick")) said.push_back(line);
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "teskpick: no Wayland display to open: WAYLAND_DISPLAY is not set (a user "
+                      "manager that starts the resident picker gets the session's with systemctl "
+                      "--user import-environment WAYLAND_DISPLAY)"}))
+      << ended.err;
+  compositor_.press("Escape");
+  EXPECT_EQ(exit_status(*key), 0);
+}
+
+// teskpick.sock is the same socket for every display of the user; its resident serves
+// the display it opened alone. A key pressed on another display (here another name for
+// the same compositor, so that a panel shown for it would be seen) starts the picker of
+// its own run there.
+TEST_F(ResidentTest, AKeyPressOnAnotherDisplayIsLeftToAPickerOfItsOwn) {
+  const std::string own = std::getenv("WAYLAND_DISPLAY");
+  ASSERT_NE(own, "wayland-2");
+  fs::create_symlink(compositor_.runtime_dir() + "/" + own,
+                     compositor_.runtime_dir() + "/wayland-2");
+  testing_support::Process activator = activate_on_first_connection();
+  testing_support::SpawnOptions options;
+  options.environment = {{"WAYLAND_DISPLAY", "wayland-2"}, {"WAYLAND_DEBUG", "client"}};
+  testing_support::Process key({TESKPICK_BINARY}, options);
+  EXPECT_TRUE(became_the_picker(key)) << activator.err_so_far();
+  compositor_.press("Escape");
+  EXPECT_EQ(exit_status(key), 0);
+  EXPECT_FALSE(panel_on_screen()) << "the resident showed nothing";
+
+  ASSERT_EQ(press_key().exit_code, 0);
+  EXPECT_TRUE(panel_becomes(true)) << "it serves its own display";
+  EXPECT_NE(activator.err_so_far().find("teskpick: turned away a request for the display "
+                                        "wayland-2: this resident picker serves " +
+                                        own + "\n"),
+            std::string::npos)
+      << activator.err_so_far();
 }
 
 }  // namespace

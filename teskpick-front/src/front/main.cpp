@@ -1,10 +1,10 @@
 // What the key binding runs: `teskpick`. With no arguments it first asks a resident
 // picker, if one runs for this user and display, to show itself (or hide, when it is
-// shown), and is done; that takes a connect and a few bytes, and this program loads
-// nothing but the C library for it (the C++ runtime is built in). Otherwise, and
-// whenever no resident answers, it becomes the picker program itself (one exec, same
-// process, same arguments), which starts as it always has: lock, history, panel, exit
-// status, screenshot mode.
+// shown), and is done once it has answered; that takes a connect and a few bytes, and
+// this program loads nothing but the C library for it (the C++ runtime is built in).
+// Otherwise, and whenever no resident takes the request, it becomes the picker program
+// itself (one exec, same process, same arguments), which starts as it always has: lock,
+// history, panel, exit status, screenshot mode.
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "helper_program.hpp"
 #include "resident_address.hpp"
@@ -19,11 +20,15 @@
 
 namespace {
 
+// A resident serves the display it opened alone, so the request names this one; a
+// display that has no name to give cannot be asked for, and the picker starts.
 bool woke_resident() {
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  auto display = teskpick::display_name(wayland_display);
+  if (!display) return false;
   return teskpick::wake_resident(
-      teskpick::resident_socket_candidates(std::getenv("XDG_RUNTIME_DIR"),
-                                           std::getenv("WAYLAND_DISPLAY")),
-      teskpick::ResidentRequest::Toggle);
+      teskpick::resident_socket_candidates(std::getenv("XDG_RUNTIME_DIR"), wayland_display),
+      {teskpick::ResidentRequest::Toggle, std::move(*display)});
 }
 
 }  // namespace

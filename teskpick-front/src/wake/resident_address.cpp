@@ -4,6 +4,21 @@ namespace teskpick {
 namespace {
 
 constexpr std::string_view kDefaultDisplay = "wayland-0";
+constexpr std::string_view kDisplayField = "display=";
+constexpr ResidentRequest kActions[] = {ResidentRequest::Toggle, ResidentRequest::Show,
+                                        ResidentRequest::Hide};
+
+std::string_view action_word(ResidentRequest action) {
+  switch (action) {
+    case ResidentRequest::Toggle:
+      return "toggle";
+    case ResidentRequest::Show:
+      return "show";
+    case ResidentRequest::Hide:
+      return "hide";
+  }
+  return {};
+}
 
 std::optional<std::string> display_file(const char* xdg_runtime_dir, const char* wayland_display,
                                         std::string_view suffix) {
@@ -15,22 +30,25 @@ std::optional<std::string> display_file(const char* xdg_runtime_dir, const char*
 
 }  // namespace
 
-std::string request_line(ResidentRequest request) {
-  switch (request) {
-    case ResidentRequest::Toggle:
-      return "toggle\n";
-    case ResidentRequest::Show:
-      return "show\n";
-    case ResidentRequest::Hide:
-      return "hide\n";
-  }
-  return {};
+std::string request_line(const WakeRequest& request) {
+  return std::string(action_word(request.action)) + " " + std::string(kDisplayField) +
+         request.display + "\n";
 }
 
-std::optional<ResidentRequest> parse_request(std::string_view bytes) {
-  for (const auto request :
-       {ResidentRequest::Toggle, ResidentRequest::Show, ResidentRequest::Hide}) {
-    if (bytes == request_line(request)) return request;
+std::optional<WakeRequest> parse_request(std::string_view bytes) {
+  if (!bytes.ends_with('\n')) return std::nullopt;
+  bytes.remove_suffix(1);
+  const auto space = bytes.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string_view word = bytes.substr(0, space);
+  const std::string_view field = bytes.substr(space + 1);
+  if (!field.starts_with(kDisplayField)) return std::nullopt;
+  // A name that display_name() gives back unchanged: no path, no control bytes (nor a
+  // second line), not empty.
+  const std::string display(field.substr(kDisplayField.size()));
+  if (display_name(display.c_str()) != display) return std::nullopt;
+  for (const auto action : kActions) {
+    if (word == action_word(action)) return WakeRequest{action, display};
   }
   return std::nullopt;
 }

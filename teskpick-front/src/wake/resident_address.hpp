@@ -14,21 +14,41 @@
 
 namespace teskpick {
 
-// A request is one of these words and a line feed, nothing more.
+// What a resident is asked to do with its panel.
 enum class ResidentRequest { Toggle, Show, Hide };
 
+// One request: what to do, and for which display. A socket that socket activation
+// provides is the same for every display of the user, so the request names the display
+// of the key press, and a resident serves its own display alone.
+struct WakeRequest {
+  ResidentRequest action{};
+  std::string display;  // as display_name() gives it
+
+  bool operator==(const WakeRequest&) const = default;
+};
+
 inline constexpr std::string_view kActivatedSocketName = "teskpick.sock";
-// What the resident answers once it has taken a request, before it acts on it.
+// What the resident answers to a request it takes: it acts on it once this has reached
+// the sender, which then knows that its key press is served.
 inline constexpr std::string_view kResidentReply = "ok\n";
-// Longer than any request: a peer that sends more is not speaking the protocol.
-inline constexpr std::size_t kMaxRequestBytes = 16;
+// What a resident answers to a request for another display than its own: the sender
+// tries its next socket, or starts the picker itself.
+inline constexpr std::string_view kOtherDisplayReply = "other-display\n";
+// Room for the longest word, a display's name (a file name: at most 255 bytes) and the
+// words that may come before it; a peer that sends more is not speaking the protocol.
+inline constexpr std::size_t kMaxRequestBytes = 512;
+// Longer than any answer.
+inline constexpr std::size_t kMaxReplyBytes = 32;
 
-// "toggle\n", "show\n" or "hide\n".
-std::string request_line(ResidentRequest request);
+// One line: the word ("toggle", "show" or "hide"), a space, "display=" and the
+// display's name, a line feed: "toggle display=wayland-1\n". The display comes last and
+// takes the rest of the line, so a name may hold spaces; words for later options go
+// between the two.
+std::string request_line(const WakeRequest& request);
 
-// The request a peer's bytes spell, or none for anything else (another word, no line
-// feed, bytes after it).
-std::optional<ResidentRequest> parse_request(std::string_view bytes);
+// The request a peer's bytes spell, or none for anything else: another word, no display
+// or one that display_name() would not give, no line feed, bytes after it.
+std::optional<WakeRequest> parse_request(std::string_view bytes);
 
 // The display's part of a socket name: the last component of WAYLAND_DISPLAY, which may
 // be a name ("wayland-1") or a path; "wayland-0" when it is unset or empty, as the

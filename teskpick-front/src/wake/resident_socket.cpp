@@ -1,7 +1,6 @@
 #include "resident_socket.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,7 +145,7 @@ std::optional<PeerConnection> accept_peer(int listening) {
   return PeerConnection{std::move(socket), {}};
 }
 
-PeerVerdict read_request(PeerConnection& peer, ResidentRequest& request) {
+PeerVerdict read_request(PeerConnection& peer, WakeRequest& request) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(peer.socket.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
@@ -172,34 +171,35 @@ PeerVerdict read_request(PeerConnection& peer, ResidentRequest& request) {
     if (ended || peer.received.find('\n') != std::string::npos) return PeerVerdict::Malformed;
     return PeerVerdict::Pending;
   }
-  const auto parsed = parse_request(peer.received);
+  auto parsed = parse_request(peer.received);
   if (!parsed) return PeerVerdict::Malformed;
-  request = *parsed;
-  // The answer only says the request was taken; a peer that has gone already loses it.
-  (void)::send(peer.socket.get(), kResidentReply.data(), kResidentReply.size(), MSG_NOSIGNAL);
+  request = std::move(*parsed);
   return PeerVerdict::Request;
 }
 
-std::vector<SettledPeer> answer_waiting_peers(int listening, std::chrono::milliseconds wait) {
-  std::vector<SettledPeer> settled;
-  while (auto peer = accept_peer(listening)) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    SettledPeer outcome;
-    for (;;) {
-      outcome.verdict = read_request(*peer, outcome.request);
-      if (outcome.verdict != PeerVerdict::Pending) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      pollfd watched{peer->socket.get(), POLLIN, 0};
-      if (left <= 0 || ::poll(&watched, 1, static_cast<int>(left)) <= 0) {
-        outcome.verdict = PeerVerdict::Gone;
-        break;
-      }
-    }
-    settled.push_back(outcome);
-  }
-  return settled;
+// The answer goes out before the resident acts, and the resident acts only when the
+// kernel took the answer whole. The other order, acting first, leaves all the time of
+// acting (reading the history, asking the compositor, presenting) for the sender to give
+// up in, and one that gives up starts a picker of its own beside the resident's panel.
+// This way there is no such moment: a sender that gives up shuts its receiving side
+// before it looks for the answer a last time (wake_resident.cpp), so the answer is
+// either queued for it already (it counts the request as taken) or refused to the
+// resident (the send fails and the request is dropped), as it is when the sender has
+// closed the connection. The send itself is the check that the sender still waits.
+Answer answer_request(PeerConnection& peer, const WakeRequest& request,
+                      std::string_view own_display) {
+  const bool own = request.display == own_display;
+  const std::string_view reply = own ? kResidentReply : kOtherDisplayReply;
+  const bool delivered = ::send(peer.socket.get(), reply.data(), reply.size(), MSG_NOSIGNAL) ==
+                         static_cast<ssize_t>(reply.size());
+  if (!own) return Answer::OtherDisplay;
+  return delivered ? Answer::Taken : Answer::SenderGone;
+}
+
+std::size_t close_waiting_peers(int listening) {
+  std::size_t closed = 0;
+  while (accept_peer(listening)) ++closed;
+  return closed;
 }
 
 }  // namespace teskpick

@@ -1,14 +1,13 @@
 // The resident picker's side of its socket: where it comes from (systemd socket
-// activation, or bound here), that only one resident serves a display, and reading one
-// request from a peer that is this user. No toolkit: the picker's main loop watches the
-// descriptors and calls in here.
+// activation, or bound here), that only one resident serves a display, and reading and
+// answering one request from a peer that is this user. No toolkit: the picker's main
+// loop watches the descriptors and calls in here.
 #pragma once
 
-#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "resident_address.hpp"
 #include "unique_fd.hpp"
@@ -52,7 +51,7 @@ std::expected<ListeningSocket, std::string> bind_display_socket(const char* xdg_
 
 // What came of reading a peer's request.
 enum class PeerVerdict {
-  Request,    // a request, answered: act on it
+  Request,    // a whole request from this user: answer it (answer_request)
   Pending,    // no line feed yet: read again once more bytes have come
   Foreign,    // the peer runs as another user: nothing read, nothing answered
   Malformed,  // bytes that are no request: ignored, nothing answered
@@ -68,21 +67,28 @@ struct PeerConnection {
 // Accepts a waiting connection (non-blocking, close-on-exec); none when there is none.
 std::optional<PeerConnection> accept_peer(int listening);
 
-// Reads what the peer has sent so far and, once a whole line has come from this user,
-// answers it with kResidentReply. `request` receives the request on Request.
-PeerVerdict read_request(PeerConnection& peer, ResidentRequest& request);
+// Reads what the peer has sent so far; `request` receives the request on Request.
+// Nothing is answered here.
+PeerVerdict read_request(PeerConnection& peer, WakeRequest& request);
 
-// What a peer brought, settled.
-struct SettledPeer {
-  PeerVerdict verdict = PeerVerdict::Gone;  // never Pending
-  ResidentRequest request{};                // with Request
+// What came of answering a request.
+enum class Answer {
+  Taken,         // answered kResidentReply, and the sender still waits: act on it now
+  SenderGone,    // the sender no longer waits for the answer (it has started a picker
+                 // of its own): dropped
+  OtherDisplay,  // for another display than `own_display`: answered kOtherDisplayReply,
+                 // so the sender tries elsewhere; never acted on
 };
 
-// Takes the connections already waiting on `listening` and answers each request, giving
-// every peer at most `wait` to send it whole: socket activation starts a resident on the
-// very connection of a key press, whose front program waits for the answer while the
-// resident builds its picker. Answered at once, it goes; the picker acts on the requests
-// once it is built.
-std::vector<SettledPeer> answer_waiting_peers(int listening, std::chrono::milliseconds wait);
+// Answers a request read from `peer` by a resident that serves `own_display` (the name
+// display_name() gives for the display it opened).
+Answer answer_request(PeerConnection& peer, const WakeRequest& request,
+                      std::string_view own_display);
+
+// Accepts the connections waiting on `listening` and closes them unanswered; how many.
+// A resident that cannot open its display does this before it ends, so that the key
+// press that socket activation started it for, whose connection the user manager keeps
+// waiting, starts the picker itself at once instead of at its time-out.
+std::size_t close_waiting_peers(int listening);
 
 }  // namespace teskpick

@@ -13,16 +13,19 @@
 namespace teskpick {
 
 struct WakeLimits {
-  // How long a resident that took the connection may take to answer it: a resident that
-  // socket activation starts on this very request first builds its picker.
+  // How long a resident may take to take the connection and answer it: a resident that
+  // socket activation starts on this very request first opens its display and builds its
+  // picker. One that answers later has not taken the request and does not act on it.
   std::chrono::milliseconds reply{3000};
 };
 
-// Tries the sockets in order and sends `request` to the first resident that answers.
+// Tries the sockets in order and sends `request` to each until a resident takes it.
 // A socket is tried only when it is a socket owned by this user, and the request is
 // sent only when the process at the other end runs as this user too (its credentials
-// as the kernel gives them). Whether a resident took the request.
-bool wake_resident(const std::vector<std::string>& sockets, ResidentRequest request,
+// as the kernel gives them). Whether a resident took the request (answered
+// kResidentReply); one that serves another display (kOtherDisplayReply), closes the
+// connection or does not answer in time has not, and the next socket is tried.
+bool wake_resident(const std::vector<std::string>& sockets, const WakeRequest& request,
                    const WakeLimits& limits = {});
 
 }  // namespace teskpick

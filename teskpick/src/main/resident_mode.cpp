@@ -3,12 +3,13 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <string>
 
+#include "display_message.hpp"
 #include "gobject_ptr.hpp"
 #include "resident_picker.hpp"
 #include "resident_socket.hpp"
@@ -30,34 +31,53 @@ struct PendingPeer {
 };
 
 struct Resident {
-  explicit Resident(ListeningSocket listening) : socket(std::move(listening)) {}
+  Resident(ListeningSocket listening, std::string own_display)
+      : socket(std::move(listening)), display(std::move(own_display)) {}
 
   ListeningSocket socket;
+  std::string display;  // the one it opened, the only one it serves
   std::unique_ptr<ResidentPicker> picker;
   std::list<std::unique_ptr<PendingPeer>> pending;
   // What is ignored is said once, not once per attempt: anyone may connect as often as
   // they like.
   bool said_foreign = false;
   bool said_malformed = false;
+  bool said_other_display = false;
 };
 
-void say_once(bool& said, const char* line) {
+void say_once(bool& said, const std::string& line) {
   if (said) return;
   said = true;
-  std::fprintf(stderr, "teskpick: %s\n", line);
+  std::fprintf(stderr, "teskpick: %s\n", line.c_str());
 }
 
-void settle(Resident& resident, PeerVerdict verdict, ResidentRequest request) {
+void serve(Resident& resident, PeerConnection& connection, const WakeRequest& request) {
+  switch (answer_request(connection, request, resident.display)) {
+    case Answer::Taken:
+      resident.picker->handle(request.action);
+      break;
+    case Answer::OtherDisplay:
+      say_once(resident.said_other_display, "turned away a request for the display " +
+                                                request.display + ": this resident picker serves " +
+                                                resident.display);
+      break;
+    case Answer::SenderGone:
+      break;
+  }
+}
+
+void settle(Resident& resident, PeerConnection& connection, PeerVerdict verdict,
+            const WakeRequest& request) {
   switch (verdict) {
     case PeerVerdict::Request:
-      if (resident.picker) resident.picker->handle(request);
+      serve(resident, connection, request);
       break;
     case PeerVerdict::Foreign:
       say_once(resident.said_foreign, "ignored a connection from another user's process");
       break;
     case PeerVerdict::Malformed:
       say_once(resident.said_malformed,
-               "ignored a request that is not \"toggle\", \"show\" or \"hide\"");
+               "ignored a request that is not \"toggle\", \"show\" or \"hide\" for a display");
       break;
     case PeerVerdict::Pending:
     case PeerVerdict::Gone:
@@ -72,13 +92,12 @@ void forget(PendingPeer* peer) {
 
 gboolean on_peer_readable(gint, GIOCondition, gpointer data) {
   auto* peer = static_cast<PendingPeer*>(data);
-  ResidentRequest request{};
+  WakeRequest request;
   const PeerVerdict verdict = read_request(peer->connection, request);
   if (verdict == PeerVerdict::Pending) return G_SOURCE_CONTINUE;
   g_source_remove(peer->timeout);
-  Resident& resident = *peer->resident;
+  settle(*peer->resident, peer->connection, verdict, request);
   forget(peer);
-  settle(resident, verdict, request);
   return G_SOURCE_REMOVE;
 }
 
@@ -90,10 +109,10 @@ gboolean on_peer_timeout(gpointer data) {
 }
 
 void take(Resident& resident, PeerConnection connection) {
-  ResidentRequest request{};
+  WakeRequest request;
   const PeerVerdict verdict = read_request(connection, request);
   if (verdict != PeerVerdict::Pending) {
-    settle(resident, verdict, request);
+    settle(resident, connection, verdict, request);
     return;
   }
   auto& peer = resident.pending.emplace_back(std::make_unique<PendingPeer>());
@@ -123,6 +142,11 @@ std::expected<ListeningSocket, std::string> listening_socket() {
   return bind_display_socket(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
 }
 
+// The name of the display the toolkit opened, as a request names it.
+std::string opened_display() {
+  return display_name(gdk_display_get_name(gdk_display_get_default())).value_or("");
+}
+
 }  // namespace
 
 int run_resident(const char* application_id) {
@@ -134,18 +158,25 @@ int run_resident(const char* application_id) {
   // Meant for this process alone: wl-copy and the other children must not take them.
   for (const char* name : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"}) ::unsetenv(name);
 
-  Resident resident(std::move(*socket));
-  // Before the toolkit starts: a key press may be what started this resident, and its
-  // front program is waiting.
-  const auto early = answer_waiting_peers(resident.socket.fd(), std::chrono::milliseconds(200));
+  // The display first: a key press may be what started this resident (socket
+  // activation), and its front program waits. Nothing is answered before the resident
+  // can show; without a display the waiting key presses are let go unanswered, and each
+  // starts the picker itself at once.
+  if (!gtk_init_check()) {
+    close_waiting_peers(socket->fd());
+    std::fputs(display_unavailable_message(std::getenv("WAYLAND_DISPLAY")).c_str(), stderr);
+    return 1;
+  }
+  Resident resident(std::move(*socket), opened_display());
   // Not the session's one instance: a picker started the usual way must still start.
   auto application = tesk::GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE));
   tesk::connect_signal<void(GtkApplication*)>(
-      application.get(), "activate", [&resident, &early](GtkApplication* app) {
+      application.get(), "activate", [&resident](GtkApplication* app) {
         if (resident.picker) return;
         resident.picker = std::make_unique<ResidentPicker>(app);
-        for (const auto& peer : early) settle(resident, peer.verdict, peer.request);
+        // Connections that came meanwhile (the key press that started it, too) wait in
+        // the socket's queue and are served from here on.
         g_unix_fd_add(resident.socket.fd(), G_IO_IN, on_connection, &resident);
         // Hidden, the window keeps nothing running; the application stays all the same.
         g_application_hold(G_APPLICATION(app));

@@ -25,8 +25,8 @@ std::string history_dir_for(const std::optional<std::string>& data_home);
 struct ClearResult {
   std::int64_t removed = 0;  // rows
   std::int64_t kept = 0;     // pinned rows left in place
-  // The image paths of the removed rows. Their files are the caller's to remove, inside
-  // the transaction, once no row names them (names_image).
+  // The image paths of the removed rows. Their files are the caller's to remove once the
+  // transaction has committed (remove_unnamed_images).
   std::vector<std::string> image_paths;
 };
 
@@ -60,8 +60,9 @@ class HistoryStore {
 
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
   // the write lock until it is committed or rolled back, so that what the caller does to
-  // image files meanwhile (writing a new one, removing dropped ones) is one step with the
-  // rows for every other writer. Rolled back unless committed (commit).
+  // image files meanwhile (writing a new one; removing dropped ones, in a transaction of
+  // their own after the commit) is one step with the rows for every other writer. Rolled
+  // back unless committed (commit).
   std::expected<WriteTransaction, StoreError> begin_write();
 
   // The recorder's write, inside `transaction`: a new row, or the row with the same

@@ -53,9 +53,10 @@ class HistoryStore {
   // UTF-8) is left out; a failure of the statement itself fails the whole listing.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
 
-  // Removes the row with this id, and its pin, and then the image file it names, if any,
-  // with its thumbnails (remove_image_file). The file goes only once the row is gone, so
-  // a failed delete never orphans a row. An id that no row has succeeds.
+  // Removes the row with this id, and its pin; then the image file it named goes with its
+  // thumbnails when it is one of the recorder's own and no row names it any more
+  // (remove_unnamed_images). The file goes only once the row's removal has committed, so
+  // a failed delete never leaves a row without its file. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds

@@ -2,8 +2,10 @@
 // CLIPBOARD_STATE, one line on standard error and a non-zero status when it fails.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,6 +391,67 @@ TEST_F(RecordProgramTest, AClearThatCannotHaveTheDatabaseKeepsEveryEntryAndFile)
   EXPECT_EQ(integrity_and_count(), 2);
   EXPECT_EQ(image_files().size(), 1u);
 }
+
+// A backup (sqlite3 .backup) or a database browser left open holds a read transaction
+// on the history past the busy time-out: a removal then fails at its commit, and its
+// rows come back with the rollback. Their files and thumbnails must still be there, so
+// they go only once the rows' removal has committed. Once the reader has gone, the same
+// run removes them.
+struct HeldUpRemoval {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;  // what is copied; --clear reads nothing
+  bool aged = false;  // the images are eight days old
+};
+
+void PrintTo(const HeldUpRemoval& removal, std::ostream* out) { *out << removal.name; }
+
+class HeldUpRemovalTest : public RecordProgramTest,
+                          public testing::WithParamInterface<HeldUpRemoval> {};
+
+TEST_P(HeldUpRemovalTest, FailsAndKeepsEveryRowAndFile) {
+  const auto& [name, args, input, aged] = GetParam();
+  for (std::uint32_t width = 1; width <= 3; ++width) {
+    ASSERT_EQ(run_recorder(testing_support::black_png({width, 1})).exit_code, 0);
+  }
+  if (aged) exec("UPDATE history SET timestamp = timestamp - 8 * 86400");
+  std::vector<std::string> files;
+  std::vector<std::string> thumbnails;
+  for (const auto& row : rows()) {
+    files.push_back(row.image_path.value_or(""));
+    for (auto& path : testing_support::write_thumbnails(cache_home(), files.back())) {
+      thumbnails.push_back(std::move(path));
+    }
+  }
+  ASSERT_EQ(files.size(), 3u);
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+  Connection reader(raw);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const auto held = run_recorder(input, "data", args);
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  reader.reset();
+
+  expect_one_failure_line(held, "database is locked");
+  EXPECT_EQ(integrity_and_count(), 3);
+  for (const auto& path : files) EXPECT_TRUE(fs::exists(path)) << path;
+  for (const auto& path : thumbnails) EXPECT_TRUE(fs::exists(path)) << path;
+
+  const auto done = run_recorder(input, "data", args);
+  EXPECT_TRUE(done.exited && done.exit_code == 0) << done.err;
+  EXPECT_EQ(rows().size(), input.empty() ? 0u : 1u);
+  EXPECT_TRUE(image_files().empty());
+  for (const auto& path : thumbnails) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(ClearTrimAndExpiry, HeldUpRemovalTest,
+                         testing::Values(HeldUpRemoval{"clear", {"--clear"}, ""},
+                                         HeldUpRemoval{"trim", {"--max-items", "1"}, "copied last"},
+                                         HeldUpRemoval{
+                                             "expiry", {"--max-age", "1d"}, "copied last", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each a few hundred bytes at most, claiming far more pixels than the limits allow or
 // not decoding to its end: skipped with a word on why, at little cost.

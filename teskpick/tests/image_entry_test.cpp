@@ -89,31 +89,42 @@ TEST_F(ImageEntryTest, AHugeClaimCostsNoMoreThanAScreenshotOnEveryOpen) {
   EXPECT_FALSE(fs::exists(testing_support::thumbnail_file(cache_home(), "normal", huge)));
 }
 
-TEST_F(ImageEntryTest, DeleteTakesTheImagesThumbnailsAlong) {
-  const std::string shot = write_file("shot.png", testing_support::black_png({64, 48}));
-  const std::string other = write_file("other.png", testing_support::black_png({32, 32}));
-  seed({png_row(0, shot), png_row(10, other)});
+// Delete takes the recorder's own image along, with its thumbnails in the cache that
+// other programs share. A row naming a file elsewhere (the user's own picture) goes,
+// and the file stays, thumbnails and all.
+TEST_F(ImageEntryTest, DeleteTakesTheRecordersImagesWithTheirThumbnailsAndNoOtherFile) {
+  const fs::path images = home_ / "data/teskpick/images";
+  fs::create_directories(images);
+  const std::string photo = write_file("photo.png", testing_support::black_png({32, 32}));
+  const std::string shot = images / "shot.png";
+  std::ofstream(shot, std::ios::binary) << testing_support::black_png({64, 48});
+  seed({png_row(0, photo), png_row(10, shot)});
+  const std::string photo_thumbnail =
+      testing_support::thumbnail_file(cache_home(), "normal", photo);
   const std::string shot_thumbnail = testing_support::thumbnail_file(cache_home(), "normal", shot);
-  const std::string other_thumbnail =
-      testing_support::thumbnail_file(cache_home(), "normal", other);
   auto picker = launch();
   ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
   ASSERT_TRUE(testing_support::wait_until([&] {
-    return fs::exists(shot_thumbnail) && fs::exists(other_thumbnail);
+    return fs::exists(photo_thumbnail) && fs::exists(shot_thumbnail);
   })) << "the picker made both thumbnails";
+  auto photo_thumbnails =
+      testing_support::write_thumbnails(cache_home(), photo, {"large", "fail/teskpick"});
+  photo_thumbnails.push_back(photo_thumbnail);
   const auto more =
       testing_support::write_thumbnails(cache_home(), shot, {"large", "fail/teskpick"});
 
-  compositor_.press("Delete");  // the newest, selected at the start
+  compositor_.press("Delete");  // the photo, the newest, selected at the start
+  compositor_.press("Delete");  // the shot, selected in its place
   EXPECT_TRUE(testing_support::wait_until([&] { return !fs::exists(shot); }));
   compositor_.press("Escape");
   const auto result = picker->wait(std::chrono::seconds(10));
   EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
 
+  EXPECT_EQ(count_rows(), 0);
   EXPECT_FALSE(fs::exists(shot_thumbnail));
   for (const auto& path : more) EXPECT_FALSE(fs::exists(path)) << path;
-  EXPECT_TRUE(fs::exists(other));
-  EXPECT_TRUE(fs::exists(other_thumbnail));
+  EXPECT_TRUE(fs::exists(photo)) << "the user's own picture stays";
+  for (const auto& path : photo_thumbnails) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 // A FIFO named by a row, or lying in the cache where an earlier row's thumbnail belongs,

@@ -138,7 +138,9 @@ TEST_F(PickerBehaviourTest, ARowThatDoesNotFitIsLeftOutAndTheRestIsListed) {
 }
 
 TEST_F(PickerBehaviourTest, DeleteRemovesEntryAndImageFileButNeverEditsTheQuery) {
-  const std::string shot = png_file("shot.png", "0,0 64x48");
+  // Where the recorder keeps its images: Delete removes none but those.
+  fs::create_directories(home_ / "data/teskpick/images");
+  const std::string shot = png_file("data/teskpick/images/shot.png", "0,0 64x48");
   seed({png_row(0, shot), text_row(10, "smart phone"), text_row(20, "apple tart"),
         text_row(30, "lemon tart"), text_row(40, "plum")});
   auto picker = open_picker();

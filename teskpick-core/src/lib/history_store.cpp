@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base_dirs.hpp"
-#include "image_removal.hpp"
+#include "image_folder.hpp"
 #include "pins.hpp"
 #include "sqlite_statements.hpp"
 #include "utf8.hpp"
@@ -141,16 +141,6 @@ std::expected<ClipEntry, StoreError> read_entry(sqlite3_stmt* row) {
                    std::move(*content_hash)};
 }
 
-std::expected<std::optional<std::string>, StoreError> image_path_of(sqlite3* connection,
-                                                                    std::int64_t id) {
-  auto statement = prepare_with_id(connection, "SELECT image_path FROM history WHERE id = ?1", id);
-  if (!statement) return std::unexpected(statement.error());
-  const int rc = sqlite3_step(statement->get());
-  if (rc == SQLITE_DONE) return std::unexpected(StoreError{NoRow{}});
-  if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
-  return read_optional_text(statement->get(), 0);
-}
-
 // The history is nobody else's business: group and other lose every right. The owner's
 // own bits stay as they are, so a history the user made read-only stays read-only.
 void keep_private(const std::string& path) {
@@ -254,9 +244,6 @@ std::expected<void, StoreError> HistoryStore::set_pinned(const std::string& cont
 }
 
 std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
-  // A failed lookup only means no file to remove; the row is deleted all the same.
-  const auto image_path = image_path_of(connection_.get(), id);
-
   // The row and its pin go together: a pin left behind would pin the content again when
   // it is next copied.
   auto transaction = begin_write();
@@ -267,15 +254,17 @@ std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
       "DELETE FROM pins WHERE content_hash = (SELECT content_hash FROM history WHERE id = ?1)", id);
   if (!unpin) return std::unexpected(unpin.error());
   if (auto done = run_to_completion(connection_.get(), unpin->get()); !done) return done;
-  auto statement = prepare_with_id(connection_.get(), "DELETE FROM history WHERE id = ?1", id);
+  auto statement = prepare_with_id(connection_.get(),
+                                   "DELETE FROM history WHERE id = ?1 RETURNING image_path", id);
   if (!statement) return std::unexpected(statement.error());
-  if (auto done = run_to_completion(connection_.get(), statement->get()); !done) return done;
+  auto image_paths = returned_image_paths(connection_.get(), statement->get());
+  if (!image_paths) return std::unexpected(image_paths.error());
   statement->reset();
   unpin->reset();
   if (auto committed = commit(*transaction); !committed) return committed;
 
-  // Never a directory; a missing file is fine. Its thumbnails go with it.
-  if (image_path && *image_path) (void)remove_image_file(**image_path);
+  // Only now that the row is gone for good, and by the recorder's rule.
+  remove_unnamed_images(*this, *image_paths);
   return {};
 }
 

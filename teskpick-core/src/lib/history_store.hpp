@@ -25,8 +25,8 @@ std::string history_dir_for(const std::optional<std::string>& data_home);
 struct ClearResult {
   std::int64_t removed = 0;  // rows
   std::int64_t kept = 0;     // pinned rows left in place
-  // The image paths of the removed rows. Their files are the caller's to remove, inside
-  // the transaction, once no row names them (names_image).
+  // The image paths of the removed rows. Their files are the caller's to remove once the
+  // transaction has committed (remove_unnamed_images).
   std::vector<std::string> image_paths;
 };
 
@@ -53,15 +53,17 @@ class HistoryStore {
   // UTF-8) is left out; a failure of the statement itself fails the whole listing.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
 
-  // Removes the row with this id, and its pin, and then the image file it names, if any,
-  // with its thumbnails (remove_image_file). The file goes only once the row is gone, so
-  // a failed delete never orphans a row. An id that no row has succeeds.
+  // Removes the row with this id, and its pin; then the image file it named goes with its
+  // thumbnails when it is one of the recorder's own and no row names it any more
+  // (remove_unnamed_images). The file goes only once the row's removal has committed, so
+  // a failed delete never leaves a row without its file. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
   // the write lock until it is committed or rolled back, so that what the caller does to
-  // image files meanwhile (writing a new one, removing dropped ones) is one step with the
-  // rows for every other writer. Rolled back unless committed (commit).
+  // image files meanwhile (writing a new one; removing dropped ones, in a transaction of
+  // their own after the commit) is one step with the rows for every other writer. Rolled
+  // back unless committed (commit).
   std::expected<WriteTransaction, StoreError> begin_write();
 
   // The recorder's write, inside `transaction`: a new row, or the row with the same

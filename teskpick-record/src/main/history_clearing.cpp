@@ -15,12 +15,12 @@ std::expected<Cleared, RecordFailure> clear_history(bool with_pinned) {
   }
   auto cleared = store->clear(*transaction, with_pinned);
   if (!cleared) return std::unexpected(store_failure("clear the history", cleared.error()));
-  // Under the write lock still, so no recorder writes one of these files again, with its
-  // row, between the rows going and the files.
-  remove_unnamed_images(*store, *transaction, cleared->image_paths);
   if (auto committed = commit(*transaction); !committed) {
     return std::unexpected(store_failure("clear the history", committed.error()));
   }
+  // Not before the commit: a failed one (a reader holding the history past the busy
+  // time-out) brings every row back, and each needs its file.
+  remove_unnamed_images(*store, cleared->image_paths);
   return Cleared{cleared->removed, cleared->kept};
 }
 

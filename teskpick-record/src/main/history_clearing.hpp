@@ -14,10 +14,10 @@ struct Cleared {
   std::int64_t kept = 0;  // pinned entries left in the history
 };
 
-// Removes every entry but the pinned ones (all of them `with_pinned`) and, in the same
-// transaction, the image file of each that is one of the recorder's own
+// Removes every entry but the pinned ones (all of them `with_pinned`) and, once that has
+// committed, the image file of each that is one of the recorder's own
 // (remove_unnamed_images), with that file's thumbnails; a file elsewhere stays. A
-// failure before the commit touches no entry and no file.
+// failure touches no entry and no file.
 std::expected<Cleared, RecordFailure> clear_history(bool with_pinned);
 
 // The line that reports it, for example "teskpick-record: removed 3 entries\n", or

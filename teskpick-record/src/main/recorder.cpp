@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <format>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
@@ -102,9 +104,8 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
 
   auto store = HistoryStore::open();
   if (!store) return std::unexpected(store_failure("record the clipboard", store.error()));
-  // The image file is written, and dropped ones removed, inside the transaction: another
-  // recorder clearing or trimming the history cannot remove the file between its
-  // writing and its row, nor this one remove a file that another has just written anew.
+  // The image file is written inside the transaction: another recorder clearing or
+  // trimming the history cannot remove the file between its writing and its row.
   auto transaction = store->begin_write();
   if (!transaction) {
     return std::unexpected(store_failure("record the clipboard", transaction.error()));
@@ -128,16 +129,19 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
 
   auto recorded = store->record(*transaction, entry, settings.now, settings.max_items);
   if (!recorded) return std::unexpected(store_failure("record the clipboard", recorded.error()));
-  remove_unnamed_images(*store, *transaction, recorded->dropped_image_paths);
+  std::vector<std::string> dropped = std::move(recorded->dropped_image_paths);
   if (settings.max_age) {
     auto expired = store->expire(*transaction, settings.now - *settings.max_age);
     if (!expired) return std::unexpected(store_failure("record the clipboard", expired.error()));
-    remove_unnamed_images(*store, *transaction, *expired);
+    dropped.insert(dropped.end(), std::make_move_iterator(expired->begin()),
+                   std::make_move_iterator(expired->end()));
   }
   if (auto committed = commit(*transaction); !committed) {
     return std::unexpected(store_failure("record the clipboard", committed.error()));
   }
   image.keep();
+  // Not before the commit: a failed one brings the dropped rows back, files and all.
+  remove_unnamed_images(*store, dropped);
   return RecordOutcome{RecordOutcome::Recorded, {}};
 }
 

@@ -40,14 +40,14 @@ struct RecordOutcome {
 // the top instead of adding a row: a converted image whether it is copied again as it
 // was or comes back from the picker as its PNG.
 // Unpinned rows older than `max_age` and the oldest unpinned rows beyond `max_items` are
-// deleted with the insert, and with them, in the same
-// transaction, the image files of the recorder's own that no row names any more
-// (remove_unnamed_images). Empty and blank text is skipped without touching the disk
-// or a word; text beyond `max_text_bytes`, bytes that are neither UTF-8 text nor a known
-// image, and images beyond the image limits or that do not decode completely (a PNG is
-// read through with check_png) are skipped the same way, with a skip_reason. A converter that gives
-// no verdict is a failure, as a history that cannot be written is. A failure leaves no new row and
-// no new file behind.
+// deleted with the insert; once that has committed, so are the image files of the
+// recorder's own that no row names any more (remove_unnamed_images). Empty and blank text
+// is skipped without touching the disk or a word; text beyond `max_text_bytes`, bytes
+// that are neither UTF-8 text nor a known image, and images beyond the image limits or
+// that do not decode completely (a PNG is read through with check_png) are skipped the
+// same way, with a skip_reason. A converter that gives no verdict is a failure, as a
+// history that cannot be written is. A failure leaves no new row and no new file behind,
+// and every row that was there with its file.
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings);
 

@@ -1,6 +1,9 @@
 #include "image_folder.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "image_removal.hpp"
@@ -39,18 +42,26 @@ bool is_own_image(const std::string& path, const std::string& folder) {
   return parent && own && *parent == *own;
 }
 
-void remove_unnamed_images(HistoryStore& store, const WriteTransaction& transaction,
-                           const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
+void remove_unnamed_images(HistoryStore& store, const std::vector<std::string>& paths) {
   const std::string folder = images_dir();
-  for (const auto& path : paths) {
-    if (!is_own_image(path, folder)) continue;
-    const auto named = store.names_image(transaction, path);
-    if (!named || *named) continue;
-    // A file that is already gone, or cannot be removed, does not bring its entry back:
-    // nothing names it now.
+  std::vector<std::string> own;
+  std::ranges::copy_if(paths, std::back_inserter(own),
+                       [&](const std::string& path) { return is_own_image(path, folder); });
+  if (own.empty()) return;
+  auto transaction = store.begin_write();
+  if (!transaction) return;
+  for (const auto& path : own) {
+    const auto named = store.names_image(*transaction, path);
+    if (!named) return;
+    if (*named) continue;
+    // A file that is already gone, or cannot be removed, brings no entry back: nothing
+    // names it now.
     (void)remove_image_file(path);
   }
+  // Nothing was written here but, at the first removal ever, the index that names_image
+  // reads, kept when the commit succeeds. The files are gone either way, and no row
+  // names them.
+  (void)commit(*transaction);
 }
 
 }  // namespace teskpick

@@ -2,6 +2,7 @@
 // counted, dropped, expired or cleared unless asked.
 #include <algorithm>
 #include <filesystem>
+#include <variant>
 
 #include "history_store.hpp"
 #include "store_fixture.hpp"
@@ -61,6 +62,39 @@ TEST_F(PinsTest, ArePinnedAndUnpinnedByContentHash) {
   ASSERT_TRUE(store().set_pinned("h2", false).has_value());
   ASSERT_TRUE(store().set_pinned("h-none", false).has_value());
   EXPECT_EQ(pins(), (std::unordered_set<std::string>{"h5"}));
+}
+
+// The picker pins what it listed, which another program may have trimmed, expired or
+// deleted meanwhile: a pin without its row would pin the content again when it is next
+// copied, exempt from the limit, the expiry and clearing.
+TEST_F(PinsTest, OnlyAnEntryInTheHistoryIsPinned) {
+  exec("DELETE FROM history WHERE id = 3;");
+  for (const char* missing : {"h3", "h-never"}) {
+    const auto pinned = store().set_pinned(missing, true);
+    ASSERT_FALSE(pinned.has_value()) << missing;
+    EXPECT_TRUE(std::holds_alternative<NoRow>(pinned.error().cause)) << missing;
+  }
+  EXPECT_TRUE(pins().empty());
+  pin({"h2", "h2"});  // pinning again is no failure
+  EXPECT_TRUE(store().set_pinned("h3", false).has_value()) << "unpinning it is harmless";
+
+  auto opened = store();
+  ASSERT_TRUE(testing_store::record_and_commit(
+      opened, {"image/png", std::nullopt, "/i/3.png", "h3"}, 100, 750));
+  EXPECT_EQ(pins(), (std::unordered_set<std::string>{"h2"})) << "copied again, it is not pinned";
+}
+
+// An older picker could pin an entry that had just gone. Its content, copied again, is
+// new to the history and comes back unpinned; the pins of other contents stay.
+TEST_F(PinsTest, AStrayPinOfAGoneEntryDoesNotPinItsContentComingBack) {
+  exec(
+      "DELETE FROM history WHERE id = 4;"
+      "CREATE TABLE pins (content_hash TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+      "INSERT INTO pins VALUES ('h4'), ('h5'), ('h-gone');");
+  auto opened = store();
+  ASSERT_TRUE(testing_store::record_and_commit(
+      opened, {"image/png", std::nullopt, "/i/4.png", "h4"}, 100, 750));
+  EXPECT_EQ(pins(), (std::unordered_set<std::string>{"h5", "h-gone"}));
 }
 
 TEST_F(PinsTest, TheLimitCountsAndDropsUnpinnedRowsOnly) {
@@ -127,7 +161,10 @@ TEST_F(PinsTest, TheLimitAndTheExpiryTakeTheOldestUnpinnedRowsWhereverThePinsLie
     SCOPED_TRACE(name);
     std::filesystem::remove(database_path());
     seed(image_rows_sql(seeded));
-    for (const char* hash : pinned) ASSERT_TRUE(store().set_pinned(hash, true).has_value());
+    // Written directly: the picker pins only an entry that is there, but an older one
+    // may have left the pin of a gone row behind.
+    exec("CREATE TABLE pins (content_hash TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;");
+    for (const char* hash : pinned) exec("INSERT INTO pins VALUES ('" + std::string(hash) + "');");
 
     auto opened = store();
     auto transaction = opened.begin_write();
@@ -158,7 +195,7 @@ TEST_F(PinsTest, ACopyOfAPinnedContentStaysPinned) {
   auto opened = store();
   ASSERT_TRUE(testing_store::record_and_commit(
       opened, {"image/png", std::nullopt, "/i/1.png", "h1"}, 100, 1));
-  EXPECT_EQ(ids().front(), 1) << "moved to the top";
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{7, 6})) << "moved to the top, as a new row";
   EXPECT_EQ(pins(), (std::unordered_set<std::string>{"h1"}));
 }
 

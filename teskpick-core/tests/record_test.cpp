@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "history_store.hpp"
 #include "store_fixture.hpp"
@@ -16,25 +19,6 @@ using testing_store::StoreTest;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-TEST(CaptureTimestamp, StaysAboveEveryOtherRow) {
-  struct Case {
-    std::int64_t now;
-    std::optional<std::int64_t> newest_other;
-    std::int64_t want;
-  };
-  const Case cases[] = {
-      {100, std::nullopt, 100},  // the first row
-      {100, 40, 100},            // the clock is ahead: it wins
-      {100, 100, 101},           // the same second as the newest row
-      {100, 150, 151},           // a burst already ran ahead of the clock
-      {100, kMax, kMax},         // nothing lies above the largest value
-  };
-  for (const auto& [now, newest_other, want] : cases) {
-    EXPECT_EQ(capture_timestamp(now, newest_other), want)
-        << now << " " << newest_other.value_or(-1);
-  }
-}
-
 class RecordTest : public StoreTest {
  protected:
   std::expected<RecordResult, StoreError> record(const NewEntry& entry, std::int64_t now,
@@ -42,6 +26,26 @@ class RecordTest : public StoreTest {
     auto store = HistoryStore::open();
     if (!store) return std::unexpected(store.error());
     return testing_store::record_and_commit(*store, entry, now, max_items);
+  }
+
+  // A copy as the recorder makes it with a maximum age: the expiry in the same
+  // transaction, after the new row.
+  void record_expiring(const NewEntry& entry, std::int64_t now, std::int64_t max_age) {
+    auto store = HistoryStore::open();
+    ASSERT_TRUE(store.has_value());
+    auto transaction = store->begin_write();
+    ASSERT_TRUE(transaction.has_value());
+    ASSERT_TRUE(store->record(*transaction, entry, now, 750).has_value());
+    ASSERT_TRUE(store->expire(*transaction, now - max_age).has_value());
+    ASSERT_TRUE(commit(*transaction).has_value());
+  }
+
+  // The listing's texts with their timestamps, in its order.
+  std::vector<std::pair<std::string, std::int64_t>> listed() {
+    std::vector<std::pair<std::string, std::int64_t>> texts;
+    for (const auto& entry : rows())
+      texts.emplace_back(entry.content.value_or(""), entry.timestamp);
+    return texts;
   }
 
   std::vector<ClipEntry> rows() {
@@ -65,21 +69,60 @@ TEST_F(RecordTest, StoresNewRowsAndMovesAKnownOneToTheTop) {
   EXPECT_EQ(again->timestamp, 400);
 
   EXPECT_EQ(rows(), (std::vector<ClipEntry>{
-                        {1, 400, "text/plain;charset=utf-8", "a", std::nullopt, "hash-a"},
+                        {4, 400, "text/plain;charset=utf-8", "a", std::nullopt, "hash-a"},
                         {3, 300, "image/png", std::nullopt, "/images/p.png", "hash-p"},
                         {2, 200, "text/plain;charset=utf-8", "b", std::nullopt, "hash-b"},
                     }))
-      << "the moved row keeps its id and columns; only its timestamp changes";
+      << "copied again, it is kept once, as a new row: a new id and the new time";
 }
 
-TEST_F(RecordTest, CopiesWithinOneSecondListNewestFirst) {
-  for (const char* content : {"a", "b", "c"}) ASSERT_TRUE(record(text(content), 100));
-  ASSERT_TRUE(record(text("a"), 100));
-  ASSERT_TRUE(record(text("a"), 100)) << "already on top: it stays where it is";
-  std::vector<std::pair<std::string, std::int64_t>> order;
-  for (const auto& entry : rows()) order.emplace_back(*entry.content, entry.timestamp);
-  EXPECT_EQ(order, (std::vector<std::pair<std::string, std::int64_t>>{
-                       {"a", 103}, {"c", 102}, {"b", 101}}));
+// A copy is dated by the clock alone, however many came in the same second: the
+// listing orders the rows of one second by id, and a content copied again comes back
+// with a new one. The limit drops the oldest of them, in the same order.
+TEST_F(RecordTest, ABurstOfCopiesKeepsTheClocksTimeAndTheCopyOrder) {
+  constexpr std::int64_t kNow = 1'800'000'000;
+  for (int copy = 1; copy <= 30; ++copy) {
+    auto result = record(text(std::to_string(copy)), kNow, 30);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->timestamp, kNow) << copy;
+  }
+  ASSERT_TRUE(record(text("1"), kNow, 30));   // the oldest, copied again
+  ASSERT_TRUE(record(text("31"), kNow, 30));  // one beyond the limit: "2" goes
+  std::vector<std::pair<std::string, std::int64_t>> want{{"31", kNow}, {"1", kNow}};
+  for (int copy = 30; copy >= 3; --copy) want.emplace_back(std::to_string(copy), kNow);
+  EXPECT_EQ(listed(), want);
+}
+
+// A row dated ahead of the clock (a clock that once ran ahead, a bad time step) is
+// brought back to the clock's time by the next copy, which lists above it: later copies
+// neither inherit its date, which would read "just now" and outlive the maximum age,
+// nor stay below it.
+TEST_F(RecordTest, ARowFromTheFutureIsBroughtBackToTheClock) {
+  constexpr std::int64_t kNow = 1'800'000'000;
+  constexpr std::int64_t kDay = 86'400;
+  const std::pair<const char*, std::int64_t> futures[] = {
+      {"a day ahead", kNow + kDay},
+      {"ten years ahead", kNow + 3653 * kDay},
+      {"the largest timestamp", kMax},
+  };
+  for (const auto& [name, future] : futures) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(database_path());
+    seed("INSERT INTO history VALUES (1, " + std::to_string(future) +
+         ", 'text/plain', 'future', NULL, 'hash-future');"
+         "INSERT INTO history VALUES (2, " +
+         std::to_string(kNow - 3 * kDay) + ", 'text/plain', 'old', NULL, 'hash-old');");
+    auto copied = record(text("copied"), kNow);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->timestamp, kNow);
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, std::int64_t>>{
+                            {"copied", kNow}, {"future", kNow}, {"old", kNow - 3 * kDay}}));
+
+    // Two days on, with a maximum age of one day, only the new copy is young enough.
+    record_expiring(text("later"), kNow + 2 * kDay, kDay);
+    EXPECT_EQ(listed(),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"later", kNow + 2 * kDay}}));
+  }
 }
 
 TEST_F(RecordTest, DropsRowsBeyondTheLimitAndReportsTheirImagePaths) {

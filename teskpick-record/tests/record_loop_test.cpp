@@ -1,6 +1,7 @@
 // The whole loop on a desktop: copy, recorded by `wl-paste --watch teskpick-record`,
 // picked in the picker with the keyboard, and on the clipboard again, byte for byte.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "history_store.hpp"
 #include "picker_fixture.hpp"
 #include "screen_image.hpp"
+#include "sqlite_handles.hpp"
 
 namespace teskpick {
 namespace {
@@ -132,6 +134,28 @@ TEST_F(RecordLoopTest, CopiedEntriesArePickedBackByteForByte) {
   EXPECT_EQ(recorder_->err_so_far(), "") << "the recorder never failed";
 }
 
+// An entry dated at the largest timestamp (a clock that once ran far ahead) does not
+// keep what is copied now below it: the newest copy is the one selected.
+TEST_F(RecordLoopTest, ReturnPicksTheNewestCopyWhenAnEntryIsDatedInTheFuture) {
+  copy("from the future");
+  ASSERT_TRUE(wait_for_top(1, text_is("from the future"))) << recorder_->err_so_far();
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+    Connection connection(raw);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE history SET timestamp = 9223372036854775807", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+  }
+  copy("copied now");
+  ASSERT_TRUE(testing_support::wait_until([&] { return history().size() == 2; }))
+      << recorder_->err_so_far();
+
+  pick(0);
+  EXPECT_EQ(clipboard_after_copy("copied now"), "copied now");
+  EXPECT_EQ(recorder_->err_so_far(), "") << "the recorder never failed";
+}
+
 TEST_F(RecordLoopTest, AJpegIsKeptAsAPngThatGoesBackOnTheClipboard) {
   copy(magenta_image("jpeg"), "image/jpeg");
   ASSERT_TRUE(wait_for_top(1, is_png)) << recorder_->err_so_far();
@@ -142,8 +166,9 @@ TEST_F(RecordLoopTest, AJpegIsKeptAsAPngThatGoesBackOnTheClipboard) {
   pick(1, true);
   const std::string png = read_file(kept.image_path.value_or(""));
   EXPECT_EQ(clipboard_after_copy(png, "image/png"), png);
-  EXPECT_TRUE(wait_for_top(2, [&](const ClipEntry& entry) { return entry.id == kept.id; }))
-      << "the PNG it became finds its row again";
+  EXPECT_TRUE(wait_for_top(2, [&](const ClipEntry& entry) {
+    return entry.content_hash == kept.content_hash && entry.image_path == kept.image_path;
+  })) << "the PNG it became is found again, not kept twice";
   EXPECT_EQ(recorder_->err_so_far(), "") << "the recorder never failed";
 }
 

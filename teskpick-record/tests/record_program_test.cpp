@@ -2,6 +2,7 @@
 // CLIPBOARD_STATE, one line on standard error and a non-zero status when it fails.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "crafted_images.hpp"
+#include "history_store.hpp"
 #include "image_bytes.hpp"
 #include "process.hpp"
 #include "recorder_fixture.hpp"
@@ -60,6 +62,20 @@ class RecordProgramTest : public RecorderTest {
     EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
     EXPECT_EQ(result.out, "");
+  }
+
+  // The history as the picker lists it.
+  static std::vector<ClipEntry> listing() {
+    auto store = HistoryStore::open();
+    EXPECT_TRUE(store.has_value());
+    return store ? store->recent(200).value_or(std::vector<ClipEntry>{}) : std::vector<ClipEntry>{};
+  }
+
+  // The clock's time as the recorder reads it, in whole seconds.
+  static std::int64_t clock_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
   }
 
   long long integrity_and_count() const {
@@ -363,6 +379,68 @@ TEST_F(RecordProgramTest, AnExpiredEntryGoesWithItsFileAndThumbnails) {
   EXPECT_EQ(kept[1].content, "recent");
   EXPECT_FALSE(fs::exists(image));
   for (const auto& path : thumbnails) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// Thirty copies in a row, as a script or a clipboard tool makes them: each is dated by
+// the clock, not pushed ahead of it, and they list in the order they were copied, a
+// content copied again on top.
+TEST_F(RecordProgramTest, ABurstOfCopiesIsDatedByTheClockInCopyOrder) {
+  const std::int64_t before = clock_seconds();
+  for (int copy = 1; copy <= 30; ++copy) {
+    ASSERT_EQ(run_recorder("copy " + std::to_string(copy)).exit_code, 0);
+  }
+  ASSERT_EQ(run_recorder("copy 5").exit_code, 0);
+  const std::int64_t after = clock_seconds();
+
+  std::vector<std::string> want{"copy 5"};
+  for (int copy = 30; copy >= 1; --copy) {
+    if (copy != 5) want.push_back("copy " + std::to_string(copy));
+  }
+  std::vector<std::string> listed;
+  for (const auto& entry : listing()) {
+    listed.push_back(entry.content.value_or(""));
+    EXPECT_GE(entry.timestamp, before) << listed.back();
+    EXPECT_LE(entry.timestamp, after) << listed.back();
+  }
+  EXPECT_EQ(listed, want);
+}
+
+// An entry dated ahead of the clock (a clock that once ran ahead, a bad time step) is
+// brought back to the clock's time by the next copy, which lists above it: later copies
+// neither stay below it nor take its date, which would read "just now" and outlive
+// --max-age.
+TEST_F(RecordProgramTest, AnEntryFromTheFutureNeitherHoldsBackNorOutlivesLaterCopies) {
+  const std::pair<const char*, std::string> futures[] = {
+      {"a day ahead", "strftime('%s', 'now') + 86400"},
+      {"ten years ahead", "strftime('%s', 'now') + 3653 * 86400"},
+      {"the largest timestamp", "9223372036854775807"},
+  };
+  for (const auto& [name, future] : futures) {
+    SCOPED_TRACE(name);
+    fs::remove_all(data_home());
+    ASSERT_EQ(run_recorder("from the future").exit_code, 0);
+    exec("UPDATE history SET timestamp = " + future);
+
+    const std::int64_t before = clock_seconds();
+    ASSERT_EQ(run_recorder("copied").exit_code, 0);
+    const std::int64_t after = clock_seconds();
+    auto listed = listing();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].content, "copied");
+    EXPECT_EQ(listed[1].content, "from the future");
+    for (const auto& entry : listed) {
+      EXPECT_GE(entry.timestamp, before) << *entry.content;
+      EXPECT_LE(entry.timestamp, after) << *entry.content;
+    }
+
+    // Two days on, every entry is two days older: a maximum age of one day leaves only
+    // the copy made now.
+    exec("UPDATE history SET timestamp = timestamp - 2 * 86400");
+    ASSERT_EQ(run_recorder("two days later", "data", {"--max-age", "1d"}).exit_code, 0);
+    listed = listing();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].content, "two days later");
+  }
 }
 
 TEST_F(RecordProgramTest, ABadDurationIsAUsageError) {

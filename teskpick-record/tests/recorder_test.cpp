@@ -143,30 +143,30 @@ TEST_F(RecorderTest, ARecordedContentMovesToTheTopInsteadOfAddingARow) {
 
   auto stored = rows();
   ASSERT_EQ(stored.size(), 4u);
-  EXPECT_EQ(stored[0].id, 2);
   EXPECT_EQ(stored[0].timestamp, 105);
   EXPECT_EQ(read_file(stored[0].image_path.value_or("")), testing_record::kPng);
   EXPECT_EQ(stored[1].content, "first");
-  EXPECT_EQ(stored[1].id, 1);
   EXPECT_EQ(stored[1].timestamp, 104);
   EXPECT_EQ(stored[2].content, "second");
 
   // The JPEG, kept as a PNG, is found again when it is copied once more and when the
   // picker puts that PNG back on the clipboard.
   const auto jpeg_row = stored[3];
-  ASSERT_EQ(jpeg_row.id, 3);
+  ASSERT_EQ(jpeg_row.timestamp, 102);
+  const auto is_jpeg_row = [&](const testing_record::StoredRow& row) {
+    return row.content_hash == jpeg_row.content_hash && row.image_path == jpeg_row.image_path;
+  };
   ASSERT_TRUE(record_clipboard(testing_record::kJpeg, {106, 750, kConverter}));
   stored = rows();
   ASSERT_EQ(stored.size(), 4u);
-  EXPECT_EQ(stored[0].id, 3);
+  EXPECT_TRUE(is_jpeg_row(stored[0]));
   EXPECT_EQ(stored[0].timestamp, 106);
-  EXPECT_EQ(stored[0].image_path, jpeg_row.image_path);
   ASSERT_TRUE(record_clipboard("second", {107, 750, kConverter}));
   ASSERT_TRUE(
       record_clipboard(read_file(jpeg_row.image_path.value_or("")), {108, 750, kConverter}));
   stored = rows();
   ASSERT_EQ(stored.size(), 4u);
-  EXPECT_EQ(stored[0].id, 3);
+  EXPECT_TRUE(is_jpeg_row(stored[0]));
   EXPECT_EQ(stored[0].timestamp, 108);
   EXPECT_EQ(image_files().size(), 2u);
 }

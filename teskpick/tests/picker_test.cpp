@@ -293,6 +293,34 @@ TEST_F(PickerBehaviourTest, ControlPPinsTheSelectedRowInPlace) {
   EXPECT_EQ(exit_status(*picker), 0);
 }
 
+// The selected entry went from the history while the panel was open (trimmed, expired
+// or deleted by another program): Ctrl+P pins nothing, and its row goes as after a
+// Delete, the selection on its neighbour. Copied again, the content is not pinned.
+TEST_F(PickerBehaviourTest, ControlPOnAnEntryThatWentMeanwhileDropsItsRow) {
+  seed({text_row(0, "alpha"), text_row(10, "beta"), text_row(20, "gamma")});
+  const auto behind_the_pickers_back = [&](const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(history_db().c_str(), &raw), SQLITE_OK);
+    Connection other(raw);
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  };
+  auto picker = open_picker();
+  compositor_.press("Down");
+  behind_the_pickers_back("DELETE FROM history WHERE content = 'beta'");
+  compositor_.press_with("ctrl", "p");
+  // Up and back down again pass over beta's row only when it has gone.
+  compositor_.press("Up");
+  compositor_.press("Down");
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("gamma"), "gamma");
+  EXPECT_EQ(exit_status(*picker), 0);
+
+  behind_the_pickers_back(  // beta copied again, with the content hash it had
+      "INSERT INTO history (timestamp, mime_type, content, content_hash) "
+      "VALUES (1900000001, 'text/plain', 'beta', 'hash2')");
+  EXPECT_EQ(count_rows("content_hash IN (SELECT content_hash FROM pins)"), 0);
+}
+
 // Clicks come from a virtual pointer on sway's seat, made before the picker starts so
 // the picker sees a pointer from its first frame on.
 class PickerClickTest : public PickerBehaviourTest {

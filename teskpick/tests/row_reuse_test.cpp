@@ -14,6 +14,13 @@ ClipEntry image(std::int64_t id, std::int64_t timestamp, const char* path) {
   return {id, timestamp, "image/png", std::nullopt, path, "h" + std::to_string(id)};
 }
 
+// The same content as a new row: the recorder's way with a content copied again.
+ClipEntry copied_again(ClipEntry entry, std::int64_t id, std::int64_t timestamp) {
+  entry.id = id;
+  entry.timestamp = timestamp;
+  return entry;
+}
+
 using Plan = std::vector<std::optional<std::size_t>>;
 
 TEST(ReusableRows, SameEntriesKeepTheirRowsWhateverMovedAroundThem) {
@@ -33,13 +40,13 @@ TEST(ReusableRows, SameEntriesKeepTheirRowsWhateverMovedAroundThem) {
        {text(4, 40, "d"), text(3, 30, "c"), image(2, 20, "/i/b.png")},
        {std::nullopt, 0, 1}},
       {"one deleted in between", {text(3, 30, "c"), text(1, 10, "a")}, {0, 2}},
-      {"copied again: moved to the top with a new time",
-       {text(1, 50, "a"), text(3, 30, "c"), image(2, 20, "/i/b.png")},
+      {"copied again: a new row on top, with a new id and time",
+       {copied_again(text(1, 10, "a"), 4, 50), text(3, 30, "c"), image(2, 20, "/i/b.png")},
        {2, 0, 1}},
-      {"the same id with other content is another entry",
+      {"the same hash with other content is another entry",
        {text(3, 30, "c"), moved_image, edited},
        {0, std::nullopt, std::nullopt}},
-      {"an id listed twice is served once",
+      {"a content listed twice is served once",
        {text(3, 30, "c"), text(3, 30, "c")},
        {0, std::nullopt}},
       {"nothing left", {}, {}},

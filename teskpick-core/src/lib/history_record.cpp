@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history_store.hpp"
@@ -30,30 +31,52 @@ std::expected<void, StoreError> bind_optional_text(sqlite3* connection, sqlite3_
   return {};
 }
 
-// Read from the newest end of the history_ts index: the row with this hash, if it is on
-// top, is passed over, and the next row answers, whatever the size of the history.
-std::expected<std::optional<std::int64_t>, StoreError> newest_other_timestamp(
+// Rows dated after `now` come from a clock that ran ahead (a fault, a bad time step).
+// Left there, they would list above every later copy for as long as the clock takes to
+// catch up, and give their age to nothing else. Brought back to `now`, they list below
+// the new row, whose id is higher, and age from here on. The newest end of the
+// history_ts index answers: nothing is read when no row lies ahead, as almost always.
+std::expected<void, StoreError> bring_back_future_rows(sqlite3* connection, std::int64_t now) {
+  auto statement =
+      prepare_with_id(connection, "UPDATE history SET timestamp = ?1 WHERE timestamp > ?1", now);
+  if (!statement) return std::unexpected(statement.error());
+  return run_to_completion(connection, statement->get());
+}
+
+// A content copied again gives up its row for a new one: only a new id lists it above
+// the copies made in the same second. Its pin, kept by content hash, stays. The image
+// path the old row named, if any.
+std::expected<std::optional<std::string>, StoreError> remove_same_content(
     sqlite3* connection, const std::string& content_hash) {
-  auto statement = prepare(connection,
-                           "SELECT timestamp FROM history WHERE content_hash <> ?1 "
-                           "ORDER BY timestamp DESC LIMIT 1");
+  auto statement =
+      prepare(connection, "DELETE FROM history WHERE content_hash = ?1 RETURNING image_path");
   if (!statement) return std::unexpected(statement.error());
   if (auto bound = bind_text(connection, statement->get(), 1, content_hash); !bound) {
     return std::unexpected(bound.error());
   }
-  const int rc = sqlite3_step(statement->get());
-  if (rc == SQLITE_DONE) return std::nullopt;
-  if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
-  return sqlite3_column_int64(statement->get(), 0);
+  auto paths = returned_image_paths(connection, statement->get());
+  if (!paths) return std::unexpected(paths.error());
+  if (paths->empty()) return std::nullopt;
+  return std::move(paths->front());
 }
 
-std::expected<void, StoreError> upsert(sqlite3* connection, const NewEntry& entry,
+// The pin of a content that has no row: an older picker could pin an entry that had
+// just gone. Left there, it would pin this content again as it comes back.
+std::expected<void, StoreError> forget_stray_pin(sqlite3* connection,
+                                                 const std::string& content_hash) {
+  auto statement = prepare(connection,
+                           "DELETE FROM pins WHERE content_hash = ?1 AND NOT EXISTS "
+                           "(SELECT 1 FROM history WHERE content_hash = ?1)");
+  if (!statement) return std::unexpected(statement.error());
+  if (auto bound = bind_text(connection, statement->get(), 1, content_hash); !bound) return bound;
+  return run_to_completion(connection, statement->get());
+}
+
+std::expected<void, StoreError> insert(sqlite3* connection, const NewEntry& entry,
                                        std::int64_t timestamp) {
-  auto statement =
-      prepare(connection,
-              "INSERT INTO history (timestamp, mime_type, content, image_path, "
-              "content_hash) VALUES (?1, ?2, ?3, ?4, ?5)\n"
-              "ON CONFLICT (content_hash) DO UPDATE SET timestamp = excluded.timestamp");
+  auto statement = prepare(connection,
+                           "INSERT INTO history (timestamp, mime_type, content, image_path, "
+                           "content_hash) VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!statement) return std::unexpected(statement.error());
   sqlite3_stmt* raw = statement->get();
   int rc = sqlite3_bind_int64(raw, 1, timestamp);
@@ -139,15 +162,21 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
                                                              std::int64_t max_items) {
   sqlite3* connection = transaction.get();
   if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
-  auto newest_other = newest_other_timestamp(connection, entry.content_hash);
-  if (!newest_other) return std::unexpected(newest_other.error());
-  const std::int64_t timestamp = capture_timestamp(now, *newest_other);
-  if (auto stored = upsert(connection, entry, timestamp); !stored) {
-    return std::unexpected(stored.error());
+  if (auto back = bring_back_future_rows(connection, now); !back) {
+    return std::unexpected(back.error());
   }
+  if (auto stray = forget_stray_pin(connection, entry.content_hash); !stray) {
+    return std::unexpected(stray.error());
+  }
+  auto replaced = remove_same_content(connection, entry.content_hash);
+  if (!replaced) return std::unexpected(replaced.error());
+  if (auto stored = insert(connection, entry, now); !stored) return std::unexpected(stored.error());
   auto dropped = drop_beyond(connection, max_items);
   if (!dropped) return std::unexpected(dropped.error());
-  return RecordResult{timestamp, std::move(*dropped)};
+  // A file that the old row named and the new one does not (the images folder moved) is
+  // named by no row now, like those of the dropped rows.
+  if (*replaced && *replaced != entry.image_path) dropped->push_back(std::move(**replaced));
+  return RecordResult{now, std::move(*dropped)};
 }
 
 std::expected<std::vector<std::string>, StoreError> HistoryStore::expire(

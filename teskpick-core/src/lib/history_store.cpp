@@ -33,7 +33,7 @@ constexpr std::string_view kSchema =
 
 constexpr std::string_view kRecent =
     "SELECT id, timestamp, mime_type, content, image_path, content_hash\n"
-    "             FROM history ORDER BY timestamp DESC LIMIT ?1";
+    "             FROM history ORDER BY timestamp DESC, id DESC LIMIT ?1";
 
 std::expected<void, StoreError> run_script(sqlite3* connection, std::string_view script) {
   const char* cursor = script.data();
@@ -220,7 +220,7 @@ std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::pinned_entries()
   auto statement = prepare(connection_.get(),
                            "SELECT id, timestamp, mime_type, content, image_path, content_hash "
                            "FROM history WHERE content_hash IN (SELECT content_hash FROM pins) "
-                           "ORDER BY timestamp DESC");
+                           "ORDER BY timestamp DESC, id DESC");
   if (!statement) return std::unexpected(statement.error());
   return listed_entries(connection_.get(), statement->get());
 }
@@ -233,13 +233,24 @@ std::expected<void, StoreError> HistoryStore::set_pinned(const std::string& cont
                                                          bool pinned) {
   sqlite3* connection = connection_.get();
   if (auto table = ensure_pins_table(); !table) return table;
+  // The pin goes in only beside its row, in one statement, so the row cannot go between
+  // a look and the pin: a pin without its row would pin the content again when it is
+  // next copied. A second pin of an entry names it too: a row back means the entry is
+  // there. An unpin needs no row.
   auto statement =
-      prepare(connection, pinned ? "INSERT OR IGNORE INTO pins (content_hash) VALUES (?1)"
+      prepare(connection, pinned ? "INSERT INTO pins (content_hash) SELECT content_hash FROM "
+                                   "history WHERE content_hash = ?1 ON CONFLICT (content_hash) "
+                                   "DO UPDATE SET content_hash = excluded.content_hash "
+                                   "RETURNING content_hash"
                                  : "DELETE FROM pins WHERE content_hash = ?1");
   if (!statement) return std::unexpected(statement.error());
   const int rc = sqlite3_bind_text64(statement->get(), 1, content_hash.data(), content_hash.size(),
                                      SQLITE_STATIC, SQLITE_UTF8);
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection, rc));
+  if (!pinned) return run_to_completion(connection, statement->get());
+  const int step = sqlite3_step(statement->get());
+  if (step == SQLITE_DONE) return std::unexpected(StoreError{NoRow{}});
+  if (step != SQLITE_ROW) return std::unexpected(sqlite_error(connection, step));
   return run_to_completion(connection, statement->get());
 }
 

@@ -45,10 +45,13 @@ class HistoryStore {
   // keeps an entry in sight however many newer ones came.
   std::expected<std::vector<ClipEntry>, StoreError> pinned_entries();
 
-  // Pins or unpins the entry with this content hash, in a statement of its own.
+  // Pins or unpins the entry with this content hash, in a statement of its own. Only an
+  // entry in the history is pinned: NoRow when none has this hash (another program
+  // trimmed, expired or deleted it), and nothing is written. Unpinning needs no entry.
   std::expected<void, StoreError> set_pinned(const std::string& content_hash, bool pinned);
 
-  // The newest entries, newest first, from the newest `limit` rows. A row whose columns
+  // The newest entries, newest first, from the newest `limit` rows: by timestamp, then by
+  // id, so that the copies of one second list in the order they came. A row whose columns
   // do not fit an entry (a storage class its field does not take, text that is not
   // UTF-8) is left out; a failure of the statement itself fails the whole listing.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
@@ -66,11 +69,14 @@ class HistoryStore {
   // back unless committed (commit).
   std::expected<WriteTransaction, StoreError> begin_write();
 
-  // The recorder's write, inside `transaction`: a new row, or the row with the same
-  // content_hash moved to the top (its timestamp renewed, its id kept); then the oldest
-  // unpinned rows are deleted until at most `max_items` unpinned rows are left: pinned
-  // rows are neither counted nor dropped. The timestamp is `now` raised above every
-  // other row (capture_timestamp). Nothing of it stays unless the transaction commits.
+  // The recorder's write, inside `transaction`: a new row dated `now` on top of the
+  // history. A row with the same content_hash gives way to it (its pin stays; a pin
+  // without a row does not carry over), and rows dated after `now` are brought back to
+  // `now`, below the new row's higher id: a clock that once ran ahead holds no later copy
+  // down and lends it no date. Then the oldest unpinned rows are deleted until at most
+  // `max_items` unpinned rows are left: pinned rows are neither counted nor dropped. A
+  // file that the replaced row named and the new one does not is reported with theirs.
+  // Nothing of it stays unless the transaction commits.
   std::expected<RecordResult, StoreError> record(const WriteTransaction& transaction,
                                                  const NewEntry& entry, std::int64_t now,
                                                  std::int64_t max_items);

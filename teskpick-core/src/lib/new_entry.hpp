@@ -24,11 +24,4 @@ struct RecordResult {
   std::vector<std::string> dropped_image_paths;
 };
 
-// The timestamp a capture gets: the current time, but always above every other row.
-// The picker lists by timestamp alone and shows rows of equal timestamp oldest first,
-// so two copies within one second would otherwise come out in the wrong order. A
-// burst of copies runs a few seconds ahead of the clock, which the rows show as
-// "just now" all the same.
-std::int64_t capture_timestamp(std::int64_t now, std::optional<std::int64_t> newest_other);
-
 }  // namespace teskpick

@@ -1,8 +1,10 @@
 #include "picker_handlers.hpp"
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "copy_back.hpp"
@@ -90,21 +92,38 @@ bool delete_from_history(std::int64_t id) {
   return store && store->delete_entry(id);
 }
 
-// On a connection of its own, closed again at once; whether the pin is as asked.
-bool pin_in_history(const std::string& content_hash, bool pinned) {
+// On a connection of its own, closed again at once.
+std::expected<void, StoreError> pin_in_history(const std::string& content_hash, bool pinned) {
   auto store = HistoryStore::open();
-  return store && store->set_pinned(content_hash, pinned);
+  if (!store) return std::unexpected(store.error());
+  return store->set_pinned(content_hash, pinned);
+}
+
+// The row's entry is no longer in the history: its row goes, and the selection moves
+// on to its neighbour.
+void drop_row(const FilterState& state, GtkListBoxRow* row) {
+  GtkListBox* list = state.list.get();
+  const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
+  select_index(list, neighbour_after_delete(index, visible_rows(list)));
+  mark_row_deleted(row);
+  gtk_widget_set_visible(GTK_WIDGET(row), FALSE);
+  sync_pinned_chip(state);  // a pin of its went with it
 }
 
 // The selected row is pinned, or unpinned, and keeps its place. A pin that the history
-// did not take changes nothing on screen.
+// did not take changes nothing on screen, but for an entry that has gone from it
+// meanwhile (trimmed, expired or deleted by another program): that one's row goes, as
+// after a Delete.
 void toggle_pin_selected(const FilterState& state) {
   GtkListBox* list = state.list.get();
   GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
   const ClipEntry* entry = row ? row_entry(row) : nullptr;
   if (entry == nullptr) return;
   const bool pinned = !row_is_pinned(row);
-  if (!pin_in_history(entry->content_hash, pinned)) return;
+  if (const auto done = pin_in_history(entry->content_hash, pinned); !done) {
+    if (std::holds_alternative<NoRow>(done.error().cause)) drop_row(state, row);
+    return;
+  }
   set_row_pinned(row, pinned);
   // Under Pinned an unpinned row leaves the list, as the filter says.
   if (state.category == Category::Pinned && !pinned) {
@@ -121,11 +140,7 @@ void delete_selected(const FilterState& state) {
   // A row whose entry is still in the history stays on screen, selected, so the user
   // never takes an entry for gone that the next run would list again.
   if (!delete_from_history(entry->id)) return;
-  const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
-  select_index(list, neighbour_after_delete(index, visible_rows(list)));
-  mark_row_deleted(row);
-  gtk_widget_set_visible(GTK_WIDGET(row), FALSE);
-  sync_pinned_chip(state);  // its pin went with it
+  drop_row(state, row);
 }
 
 gboolean on_key_pressed(const FilterState& state, const CloseAction& close, guint keyval,

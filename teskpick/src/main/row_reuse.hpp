@@ -12,10 +12,11 @@
 namespace teskpick {
 
 // For each of `fresh` (the entries to show), the index of the shown entry whose row can
-// show it: the same id with the same content (MIME type, text, image path and hash). Its
-// timestamp may differ, as for an entry copied again, which moves it to the top; what the
-// row says of it is renewed, nothing of it is rebuilt. None where a row must be built. A
-// shown entry serves one fresh entry at most; null shown entries serve none.
+// show it: the same content (content hash, MIME type, text and image path). Its id and
+// timestamp may differ, as for an entry copied again, which comes back as a new row on
+// top; what the row says of it is renewed, nothing of it is rebuilt. None where a row
+// must be built. A shown entry serves one fresh entry at most; null shown entries serve
+// none.
 std::vector<std::optional<std::size_t>> reusable_rows(const std::vector<const ClipEntry*>& shown,
                                                       const std::vector<ClipEntry>& fresh);
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <format>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "fake_hyprland.hpp"
@@ -106,6 +107,25 @@ class ResidentTest : public testing_picker::PickerTest {
     return testing_support::wait_until([&] { return panel_on_screen() == shown; }, 10s);
   }
 
+  // The panel's height on screen (it grows by a row's with every row), once the panel has
+  // been drawn the same twice in a row; none when it is not shown.
+  std::optional<int> steady_panel_height() const {
+    std::optional<int> last;
+    const bool steady = testing_support::wait_until([&] {
+      const std::string path = home_ / "height.png";
+      if (compositor_.screenshot(path).exit_code != 0) return false;
+      const auto image = ScreenImage::load(path);
+      std::optional<int> height;
+      if (image && image->count(kSurface) > 5000) {
+        if (const auto box = image->bounds_of_content(kBlack)) height = box->height;
+      }
+      const bool same = height && height == last;
+      last = height;
+      return same;
+    });
+    return steady ? last : std::nullopt;
+  }
+
   void exec_sql(const std::string& sql) const {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(history_db().c_str(), &db), SQLITE_OK);
@@ -149,6 +169,37 @@ TEST_F(ResidentTest, TheKeyShowsThePresentAndLeavingOnlyHides) {
   compositor_.press("Return");
   EXPECT_EQ(clipboard_after_copy("gamma"), "gamma") << "beta is gone";
   ASSERT_TRUE(panel_becomes(false));
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// Another program holds the history locked (a backup, a database browser left open):
+// the key shows the panel all the same, with the rows of the last showing, and the entry
+// recorded meanwhile joins them once the lock is gone.
+TEST_F(ResidentTest, ALockedHistoryHoldsUpNoShowing) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  const auto three_rows = steady_panel_height();
+  ASSERT_TRUE(three_rows);
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(false));
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(history_db().c_str(), &holder), SQLITE_OK);
+  const std::string record = "BEGIN EXCLUSIVE; INSERT INTO history VALUES (9, " +
+                             std::to_string(kNow + 10) + ", 'text/plain', 'delta', NULL, 'hash9');";
+  ASSERT_EQ(sqlite3_exec(holder, record.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(press_key().exit_code, 0);
+  EXPECT_EQ(steady_panel_height(), three_rows)
+      << "shown while the history is still locked, with the rows of the last showing";
+  ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+
+  EXPECT_TRUE(testing_support::wait_until([&] {
+    const auto height = steady_panel_height();
+    return height && three_rows && *height > *three_rows;
+  })) << "the entry recorded meanwhile joins the rows";
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("delta"), "delta") << "the newest selected, as at a showing";
   EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
 }
 

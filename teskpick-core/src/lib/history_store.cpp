@@ -165,6 +165,36 @@ std::expected<std::vector<ClipEntry>, StoreError> listed_entries(sqlite3* connec
   }
 }
 
+std::expected<EntrySummary, StoreError> read_summary(sqlite3_stmt* row) {
+  auto id = read_integer(row, 0);
+  if (!id) return std::unexpected(id.error());
+  auto timestamp = read_integer(row, 1);
+  if (!timestamp) return std::unexpected(timestamp.error());
+  auto mime_type = read_text(row, 2);
+  if (!mime_type) return std::unexpected(mime_type.error());
+  return EntrySummary{*id, *timestamp, std::move(*mime_type)};
+}
+
+// The summaries a prepared listing gives, in its order; rows that do not fit left out.
+std::expected<std::vector<EntrySummary>, StoreError> listed_summaries(sqlite3* connection,
+                                                                      sqlite3_stmt* statement) {
+  std::vector<EntrySummary> summaries;
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return summaries;
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+    if (auto summary = read_summary(statement)) summaries.push_back(std::move(*summary));
+  }
+}
+
+std::expected<void, StoreError> bind_text(sqlite3* connection, sqlite3_stmt* statement,
+                                          const std::string& text) {
+  const int rc =
+      sqlite3_bind_text64(statement, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection, rc));
+  return {};
+}
+
 }  // namespace
 
 std::string history_dir_for(const std::optional<std::string>& data_home) {
@@ -176,6 +206,10 @@ std::string history_dir_for(const std::optional<std::string>& data_home) {
 std::string history_dir() { return history_dir_for(tesk::data_home()); }
 
 std::expected<HistoryStore, StoreError> HistoryStore::open() {
+  return open(std::chrono::milliseconds(kBusyTimeoutMs));
+}
+
+std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::milliseconds busy_timeout) {
   const std::string directory = history_dir();
   std::error_code ignored;
   std::filesystem::create_directories(directory, ignored);
@@ -187,7 +221,7 @@ std::expected<HistoryStore, StoreError> HistoryStore::open() {
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
   rc = sqlite3_extended_result_codes(connection.get(), 1);
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
-  rc = sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
+  rc = sqlite3_busy_timeout(connection.get(), static_cast<int>(busy_timeout.count()));
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
 
   auto schema = existing_schema(connection.get());
@@ -211,6 +245,78 @@ std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::recent(std::int6
   auto statement = prepare_with_id(connection_.get(), kRecent, limit);
   if (!statement) return std::unexpected(statement.error());
   return listed_entries(connection_.get(), statement->get());
+}
+
+std::expected<ReadTransaction, StoreError> HistoryStore::begin_read() {
+  return teskpick::begin_read(connection_.get());
+}
+
+std::expected<std::vector<EntrySummary>, StoreError> HistoryStore::recent_summaries(
+    std::int64_t limit) {
+  auto statement = prepare_with_id(connection_.get(),
+                                   "SELECT id, timestamp, mime_type FROM history "
+                                   "ORDER BY timestamp DESC, id DESC LIMIT ?1",
+                                   limit);
+  if (!statement) return std::unexpected(statement.error());
+  return listed_summaries(connection_.get(), statement->get());
+}
+
+std::expected<std::vector<EntrySummary>, StoreError> HistoryStore::pinned_summaries() {
+  auto pinned = pinned_hashes(connection_.get());
+  if (!pinned) return std::unexpected(pinned.error());
+  if (pinned->empty()) return std::vector<EntrySummary>{};
+  // The pins first, so that each row is found through the hashes' index rather than by
+  // reading every row's hash, which lies past its content.
+  auto statement = prepare(connection_.get(),
+                           "SELECT history.id, history.timestamp, history.mime_type "
+                           "FROM pins CROSS JOIN history "
+                           "ON history.content_hash = pins.content_hash");
+  if (!statement) return std::unexpected(statement.error());
+  return listed_summaries(connection_.get(), statement->get());
+}
+
+std::expected<std::vector<std::optional<std::int64_t>>, StoreError> HistoryStore::ids_with_hashes(
+    const std::vector<std::string>& content_hashes) {
+  sqlite3* connection = connection_.get();
+  auto statement = prepare(connection, "SELECT id FROM history WHERE content_hash = ?1");
+  if (!statement) return std::unexpected(statement.error());
+  std::vector<std::optional<std::int64_t>> ids;
+  ids.reserve(content_hashes.size());
+  for (const std::string& hash : content_hashes) {
+    sqlite3_reset(statement->get());
+    if (auto bound = bind_text(connection, statement->get(), hash); !bound) {
+      return std::unexpected(bound.error());
+    }
+    const int rc = sqlite3_step(statement->get());
+    if (rc == SQLITE_ROW) {
+      ids.emplace_back(sqlite3_column_int64(statement->get(), 0));
+    } else if (rc == SQLITE_DONE) {
+      ids.emplace_back(std::nullopt);
+    } else {
+      return std::unexpected(sqlite_error(connection, rc));
+    }
+  }
+  return ids;
+}
+
+std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::entries_with_ids(
+    const std::vector<std::int64_t>& ids) {
+  sqlite3* connection = connection_.get();
+  auto statement = prepare(connection,
+                           "SELECT id, timestamp, mime_type, content, image_path, content_hash "
+                           "FROM history WHERE id = ?1");
+  if (!statement) return std::unexpected(statement.error());
+  std::vector<ClipEntry> entries;
+  for (const std::int64_t id : ids) {
+    sqlite3_reset(statement->get());
+    const int bound = sqlite3_bind_int64(statement->get(), 1, id);
+    if (bound != SQLITE_OK) return std::unexpected(sqlite_error(connection, bound));
+    const int rc = sqlite3_step(statement->get());
+    if (rc == SQLITE_DONE) continue;
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_error(connection, rc));
+    if (auto entry = read_entry(statement->get())) entries.push_back(std::move(*entry));
+  }
+  return entries;
 }
 
 std::expected<std::vector<ClipEntry>, StoreError> HistoryStore::pinned_entries() {

@@ -2,6 +2,7 @@
 // clipboard. Opened for a single use and dropped at once; used by one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "clip_entry.hpp"
+#include "entry_summary.hpp"
 #include "new_entry.hpp"
+#include "read_transaction.hpp"
 #include "sqlite_handles.hpp"
 #include "store_error.hpp"
 #include "write_transaction.hpp"
@@ -35,6 +38,9 @@ class HistoryStore {
   // Creates the directory, the file (mode 0600) and the schema as needed. An existing
   // file loses its group and other rights; its owner's rights are left alone.
   static std::expected<HistoryStore, StoreError> open();
+  // The same, with `busy_timeout` in place of the 5 s that a statement otherwise waits for
+  // a history that another connection holds locked before it fails with SQLITE_BUSY.
+  static std::expected<HistoryStore, StoreError> open(std::chrono::milliseconds busy_timeout);
 
   // The content hashes of the pinned entries (pins.hpp); none when nothing was ever
   // pinned.
@@ -55,6 +61,28 @@ class HistoryStore {
   // do not fit an entry (a storage class its field does not take, text that is not
   // UTF-8) is left out; a failure of the statement itself fails the whole listing.
   std::expected<std::vector<ClipEntry>, StoreError> recent(std::int64_t limit);
+
+  // For a program that holds entries already and reads only what it lacks: each read of
+  // a listing inside one read transaction, so that they agree with each other.
+  std::expected<ReadTransaction, StoreError> begin_read();
+
+  // The newest `limit` rows as summaries (entry_summary.hpp), newest first, and of rows
+  // of the same second the later recorded first. No content is read: the cost does not
+  // grow with the texts' sizes. Rows that do not fit are left out, as in recent().
+  std::expected<std::vector<EntrySummary>, StoreError> recent_summaries(std::int64_t limit);
+
+  // The pinned rows as summaries, in no set order.
+  std::expected<std::vector<EntrySummary>, StoreError> pinned_summaries();
+
+  // For each of `content_hashes`, the id of the row that has it, if any: a lookup in the
+  // hashes' own index each, which reads nothing of the row.
+  std::expected<std::vector<std::optional<std::int64_t>>, StoreError> ids_with_hashes(
+      const std::vector<std::string>& content_hashes);
+
+  // The whole entries of the rows with these ids, in the order of `ids`. An id that no
+  // row has is left out, and so is a row that does not fit an entry, as in recent().
+  std::expected<std::vector<ClipEntry>, StoreError> entries_with_ids(
+      const std::vector<std::int64_t>& ids);
 
   // Removes the row with this id, and its pin; then the image file it named goes with its
   // thumbnails when it is one of the recorder's own and no row names it any more

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "gobject_ptr.hpp"
-#include "row_reuse.hpp"
 #include "row_text.hpp"
 #include "thumbnail_loader.hpp"
 
@@ -63,8 +62,8 @@ GtkWidget* chips_row(std::array<GtkButton*, 4>& chips) {
   return row;
 }
 
-void set_row_entry(GtkListBoxRow* row, const ClipEntry& entry) {
-  g_object_set_data_full(G_OBJECT(row), kEntryKey, new ClipEntry(entry),
+void set_row_entry(GtkListBoxRow* row, ClipEntry entry) {
+  g_object_set_data_full(G_OBJECT(row), kEntryKey, new ClipEntry(std::move(entry)),
                          [](gpointer data) { delete static_cast<ClipEntry*>(data); });
 }
 
@@ -109,13 +108,16 @@ void set_text_if_changed(GtkLabel* label, const std::string& text) {
   if (text != gtk_label_get_text(label)) gtk_label_set_text(label, text.c_str());
 }
 
-// A reused row shows `entry` (the same one, perhaps copied again since) as a new row
-// would: its age as of now, its pin, and nothing left of a delete.
-void renew_row(GtkListBoxRow* row, const ClipEntry& entry, bool pinned) {
-  set_row_entry(row, entry);
+// A kept row shows its entry (perhaps copied again since, at `timestamp`) as a new row
+// would: its age as of now, its pin, and nothing left of a delete. Only the timestamp
+// changes of the entry it carries: the rest, content and all, is the same.
+void renew_row(GtkListBoxRow* row, std::int64_t timestamp, bool pinned) {
+  if (auto* entry = static_cast<ClipEntry*>(g_object_get_data(G_OBJECT(row), kEntryKey))) {
+    entry->timestamp = timestamp;
+  }
   g_object_set_data(G_OBJECT(row), kDeletedKey, nullptr);
   auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
-  if (age != nullptr) set_text_if_changed(age, age_text(entry.timestamp, unix_now()));
+  if (age != nullptr) set_text_if_changed(age, age_text(timestamp, unix_now()));
   set_row_pinned(row, pinned);  // the label too, with the new age
 }
 
@@ -150,23 +152,24 @@ void place_panel_box(GtkWidget* box, const PanelPlacement& placement) {
   gtk_widget_set_margin_start(box, placement.margin_start);
 }
 
-void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries,
-                  const PinnedHashes& pinned) {
-  const std::vector<GtkListBoxRow*> shown_rows = rows_of(list);
+std::vector<const ClipEntry*> shown_entries(GtkListBox* list) {
   std::vector<const ClipEntry*> shown;
-  for (GtkListBoxRow* row : shown_rows) shown.push_back(row_entry(row));
-  const auto reuse = reusable_rows(shown, entries);
+  for (GtkListBoxRow* row : rows_of(list)) shown.push_back(row_entry(row));
+  return shown;
+}
 
+void refresh_rows(GtkListBox* list, std::vector<ListedEntry> entries, const PinnedHashes& pinned) {
+  const std::vector<GtkListBoxRow*> shown_rows = rows_of(list);
   std::vector<bool> kept(shown_rows.size(), false);
   std::vector<GtkListBoxRow*> wanted;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (reuse[i]) {
-      GtkListBoxRow* row = shown_rows[*reuse[i]];
-      kept[*reuse[i]] = true;
-      renew_row(row, entries[i], pinned.contains(entries[i].content_hash));
-      wanted.push_back(row);
-    } else {
-      wanted.push_back(build_row(entries[i], pinned.contains(entries[i].content_hash)));
+  for (auto& [entry, held] : entries) {
+    const bool is_pinned = pinned.contains(entry.content_hash);
+    if (held && *held < shown_rows.size() && !kept[*held]) {
+      kept[*held] = true;
+      renew_row(shown_rows[*held], entry.timestamp, is_pinned);
+      wanted.push_back(shown_rows[*held]);
+    } else if (!held) {
+      wanted.push_back(build_row(std::move(entry), is_pinned));
     }
   }
   for (std::size_t i = 0; i < shown_rows.size(); ++i) {
@@ -175,7 +178,7 @@ void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries,
   arrange_rows(list, wanted);
 }
 
-GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned) {
+GtkListBoxRow* build_row(ClipEntry entry, bool pinned) {
   GtkWidget* row = gtk_list_box_row_new();
   gtk_widget_add_css_class(row, "clip-row");
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -205,7 +208,7 @@ GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned) {
   gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), box);
   g_object_set_data(G_OBJECT(row), kAgeKey, age);  // children of the row: they live as long
   g_object_set_data(G_OBJECT(row), kPinKey, pin);
-  set_row_entry(GTK_LIST_BOX_ROW(row), entry);
+  set_row_entry(GTK_LIST_BOX_ROW(row), std::move(entry));
   update_row_label(GTK_LIST_BOX_ROW(row));
   return GTK_LIST_BOX_ROW(row);
 }
@@ -230,6 +233,10 @@ void set_chip_active(GtkButton* chip, bool active) {
   gtk_accessible_update_state(GTK_ACCESSIBLE(chip), GTK_ACCESSIBLE_STATE_PRESSED,
                               active ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE,
                               -1);
+}
+
+bool chip_is_active(GtkButton* chip) {
+  return gtk_widget_has_css_class(GTK_WIDGET(chip), "active");
 }
 
 const ClipEntry* row_entry(GtkListBoxRow* row) {

@@ -27,27 +27,32 @@ struct Panel {
 Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pinned,
                   const PanelPlacement& placement);
 
-// One list row; it owns a copy of `entry`, readable through row_entry(). A pinned row
-// shows a pin at its end.
-GtkListBoxRow* build_row(const ClipEntry& entry, bool pinned);
+// One list row; it owns `entry`, readable through row_entry(). A pinned row shows a pin
+// at its end.
+GtkListBoxRow* build_row(ClipEntry entry, bool pinned);
 
 // Whether a row's entry is pinned, as its pin mark shows; and changing that, in what a
 // screen reader says of the row too.
 bool row_is_pinned(GtkListBoxRow* row);
 void set_row_pinned(GtkListBoxRow* row, bool pinned);
 
-// Makes a chip look active, or not, and says so to a screen reader as its pressed state.
+// Makes a chip look active, or not, and says so to a screen reader as its pressed state;
+// and whether it looks active.
 void set_chip_active(GtkButton* chip, bool active);
+bool chip_is_active(GtkButton* chip);
 
 // Puts the panel box where `placement` says, whatever placed it before.
 void place_panel_box(GtkWidget* box, const PanelPlacement& placement);
 
-// Makes the list show `entries` (newest first), as build_panel would, with rows reused
-// where they show an entry still listed (reusable_rows): their thumbnails stay, their
-// ages are brought up to date, in what a screen reader says of them too. Rows of entries
-// gone are destroyed, thumbnails and all.
-void refresh_rows(GtkListBox* list, const std::vector<ClipEntry>& entries,
-                  const PinnedHashes& pinned);
+// The entries the list's rows carry, in their order, null for a row that carries none:
+// what the picker holds for read_listing().
+std::vector<const ClipEntry*> shown_entries(GtkListBox* list);
+
+// Makes the list show `entries` (newest first, read by read_listing() for the
+// shown_entries() of this list as it is), as build_panel would. The row of a held entry
+// is kept: its thumbnail and content stay, its age is brought up to date, in what a
+// screen reader says of it too. Rows of entries gone are destroyed, thumbnails and all.
+void refresh_rows(GtkListBox* list, std::vector<ListedEntry> entries, const PinnedHashes& pinned);
 
 // The entry a row carries, or null for a row that carries none.
 const ClipEntry* row_entry(GtkListBoxRow* row);

@@ -249,6 +249,16 @@ void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseA
   sync_pinned_chip(*state);
 }
 
+void filter_again(const Panel& panel) {
+  GtkButton* pinned_chip = panel.chips[static_cast<std::size_t>(Category::Pinned)];
+  const bool pinned_chosen = chip_is_active(pinned_chip);
+  if (!show_pinned_chip_as_rows_say(GTK_WIDGET(pinned_chip), panel.list) && pinned_chosen) {
+    g_signal_emit_by_name(panel.chips[0], "clicked");
+    return;
+  }
+  g_signal_emit_by_name(panel.search, "changed");
+}
+
 void reset_filter(const Panel& panel) {
   gtk_editable_set_text(GTK_EDITABLE(panel.search), "");
   show_pinned_chip_as_rows_say(GTK_WIDGET(panel.chips[static_cast<std::size_t>(Category::Pinned)]),

@@ -25,4 +25,10 @@ void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseA
 // handlers connect_picker_handlers made, as the user's own typing and clicks would.
 void reset_filter(const Panel& panel);
 
+// For rows that changed while the panel is shown: the Pinned chip there when a row is
+// pinned (All taking over when the last pin went while it was the active one), the rows
+// filtered again for the query and chip of the moment, and the first row that passes
+// selected. Goes through the handlers, as reset_filter does.
+void filter_again(const Panel& panel);
+
 }  // namespace teskpick

@@ -72,7 +72,8 @@ printf 'hello from the package test' | CLIPBOARD_STATE=data teskpick-record
 ls "$XDG_DATA_HOME/teskpick/history.db" >/tmp/recorded.txt
 teskpick-record --clear
 find /etc/systemd/user -name 'teskpick*' >/tmp/enabled.txt 2>/dev/null || true
-dpkg -L teskpick >/tmp/files.txt
+# Its files, without the folders it shares with other packages.
+dpkg -L teskpick | while read -r path; do [ -d "$path" ] || echo "$path"; done >/tmp/files.txt
 USE
 listing='cd "$1" && find . -path ./tmp -prune -o -path ./proc -prune -o -path ./sys -prune -o -path ./dev -prune -o -print | LC_ALL=C sort'
 if ! mmdebstrap --quiet --variant=apt \
@@ -102,6 +103,6 @@ left=$( (
   grep -i teskpick "$work/new.list"
 ) | sort -u)
 [ -z "$left" ] || fail "left after the purge: $left"
-[ -s "$work/package.list" ] || fail "dpkg -L listed no files"
+grep -q '/usr/bin/teskpick-record$' "$work/package.list" || fail "dpkg -L did not list the recorder"
 
 finish "the Debian package builds, passes lintian, installs, runs and purges cleanly"

@@ -10,10 +10,13 @@ TESKPICK_DEBIAN_PACKAGES=(
   fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme librsvg2-common shared-mime-info
   libgdk-pixbuf2.0-bin webp-pixbuf-loader ca-certificates
   libspng-dev libgif-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev xkb-data
   scdoc man-db desktop-file-utils bash-completion zsh fish systemd
   clang-19 libclang-rt-19-dev
   linux-perf valgrind
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  appstream build-essential debhelper dpkg-dev lintian mmdebstrap makepkg libarchive-tools
+  fakeroot zstd
 )
 
 TESKPICK_SUITE=trixie

@@ -2,16 +2,18 @@
 # Installs the build into a throw-away DESTDIR and checks what a user or a packager gets:
 # exactly the expected tree, a recorder that finds its image converter where it was
 # installed, a desktop entry and a user unit that their own tools accept, manual pages
-# that render without warnings and describe every option, and completion scripts that
-# parse and offer every option.
+# that render without warnings and describe every option, completion scripts that
+# parse and offer every option, AppStream metadata that its validator accepts, and the
+# project's version wherever a program or page states it.
 #
-#   install_test.sh BUILD_DIR PREFIX GUI(1|0) MAN_PAGES(1|0)
+#   install_test.sh BUILD_DIR PREFIX GUI(1|0) MAN_PAGES(1|0) VERSION
 set -uo pipefail
 
 build=$1
 prefix=$2
 gui=$3
 man_pages=$4
+version=$5
 
 failures=0
 fail() {
@@ -56,6 +58,7 @@ if is_on "$gui"; then
     lib/systemd/user/teskpick.service
     lib/systemd/user/teskpick.socket
     share/applications/com.teskworks.teskpick.desktop
+    share/metainfo/com.teskworks.teskpick.metainfo.xml
   )
 fi
 
@@ -107,6 +110,34 @@ for program in "${programs[@]}"; do
   options_of "$program" >"$work/$program.options"
   [ -s "$work/$program.options" ] || fail "no options found in $program --help"
 done
+
+# --- The version ------------------------------------------------------------------------
+# Each program answers --version with its name and the project's version, and does
+# nothing else: the key's program in particular wakes no resident picker for it.
+for program in "${programs[@]}"; do
+  answer=$(XDG_RUNTIME_DIR=$work/no-runtime "$root/bin/$program" --version 2>"$work/version.log")
+  status=$?
+  [ "$status" -eq 0 ] || fail "$program --version ended with $status"
+  [ "$answer" = "$program $version" ] || fail "$program --version printed '$answer', not '$program $version'"
+  [ ! -s "$work/version.log" ] || fail "$program --version wrote to standard error: $(cat "$work/version.log")"
+done
+
+# --- AppStream metadata -----------------------------------------------------------------
+if is_on "$gui"; then
+  metainfo=$root/share/metainfo/com.teskworks.teskpick.metainfo.xml
+  if ! command -v appstreamcli >/dev/null; then
+    fail "appstreamcli is not installed, the metadata is not validated"
+  elif ! appstreamcli validate --no-net --explain "$metainfo" >"$work/appstream.log" 2>&1 ||
+    grep -qE '^[EW]:' "$work/appstream.log"; then
+    cat "$work/appstream.log"
+    fail "appstreamcli validate does not accept the metadata without errors and warnings"
+  fi
+  grep -q "<release version=\"$version\"" "$metainfo" ||
+    fail "the metadata names no release $version"
+  grep -qx 'Exec=teskpick' "$root/share/applications/com.teskworks.teskpick.desktop" &&
+    grep -q '<launchable type="desktop-id">com.teskworks.teskpick.desktop</launchable>' "$metainfo" ||
+    fail "the metadata does not launch the installed desktop entry"
+fi
 
 # --- Desktop entry ----------------------------------------------------------------------
 if is_on "$gui"; then
@@ -188,6 +219,9 @@ if is_on "$man_pages"; then
       cat "$work/man.log"
       fail "man reports warnings for $program.1"
     fi
+    # The footer names the project's version.
+    tail -n 1 "$work/$program.txt" | grep -q "teskpick $version" ||
+      fail "$program.1 does not state version $version in its footer"
     for heading in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
       grep -qx "$heading" "$work/$program.txt" || fail "$program.1 has no $heading section"
     done

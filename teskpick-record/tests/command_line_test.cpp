@@ -7,6 +7,7 @@
 
 #include "clipboard_state.hpp"
 #include "record_command_line.hpp"
+#include "version.hpp"
 
 namespace teskpick {
 namespace {
@@ -132,6 +133,20 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   EXPECT_NE(cli.error().text.find("5242880"), std::string::npos) << cli.error().text;
   EXPECT_NE(cli.error().text.find("--max-age"), std::string::npos);
   EXPECT_NE(cli.error().text.find("--with-pinned"), std::string::npos);
+}
+
+TEST(RecordCommandLine, VersionOnStandardOutput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--max-items", "5", "--version"}, {"--clear", "--version"}}) {
+    auto cli = parse(args);
+    ASSERT_FALSE(cli.has_value()) << testing::PrintToString(args);
+    EXPECT_EQ(cli.error().status, 0);
+    EXPECT_TRUE(cli.error().to_stdout);
+    EXPECT_EQ(cli.error().text, "teskpick-record " + std::string(kVersion) + "\n");
+  }
+  auto help = parse({"--help"});
+  ASSERT_FALSE(help.has_value());
+  EXPECT_NE(help.error().text.find("--version"), std::string::npos) << help.error().text;
 }
 
 TEST(ClipboardState, OnlyDataIsRecorded) {

@@ -1,7 +1,9 @@
 // The program as a whole process: what the command line ends before anything starts, the
 // single-instance lock that makes a second run close the open picker, and the lock
 // failures that leave the picker running without it.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,6 +21,8 @@
 #include "expected_help.hpp"
 #include "file_bytes.hpp"
 #include "picker_fixture.hpp"
+#include "unique_fd.hpp"
+#include "version.hpp"
 
 namespace teskpick {
 namespace {
@@ -83,6 +87,7 @@ TEST_F(AppCoreTest, CommandLineEndsTheRunBeforeAnythingStarts) {
   } cases[] = {
       {{"--help"}, 0, kHelp, ""},
       {{"-h"}, 0, kHelp, ""},
+      {{"--version"}, 0, "teskpick " + std::string(kVersion) + "\n", ""},
       {{"--nope"}, 2, "", "The following argument was not expected: --nope" + usage},
       {{"--width", "5", "--width", "6"},
        2,
@@ -128,6 +133,31 @@ TEST_F(AppCoreTest, CommandLineEndsTheRunBeforeAnythingStarts) {
     EXPECT_FALSE(std::filesystem::exists(lock_file())) << what;
     EXPECT_FALSE(std::filesystem::exists(home_ / "data")) << what << ": the store was opened";
   }
+}
+
+// A resident picker is listening, but asking for the version is no key press: it is
+// answered without a word to the resident.
+TEST_F(AppCoreTest, VersionWakesNoResident) {
+  const std::string path =
+      compositor_.runtime_dir() + "/teskpick-" + std::getenv("WAYLAND_DISPLAY") + ".sock";
+  UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(listening);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            0);
+  ASSERT_EQ(::listen(listening.get(), 4), 0);
+
+  const ProcessResult result = start({"--version"})->wait(std::chrono::seconds(10));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "teskpick " + std::string(kVersion) + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_LT(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC), 0)
+      << "the resident's socket was connected to";
+  std::filesystem::remove(path);
 }
 
 TEST_F(AppCoreTest, SecondRunClosesTheOpenPickerAndAThirdOpensAgain) {

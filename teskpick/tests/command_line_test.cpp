@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expected_help.hpp"
+#include "version.hpp"
 
 namespace teskpick {
 namespace {
@@ -25,6 +26,17 @@ TEST(ParseCommandLine, HelpOnStandardOutput) {
     EXPECT_EQ(parsed.error().status, 0);
     EXPECT_EQ(parsed.error().stream, OutputStream::Stdout);
     EXPECT_EQ(parsed.error().text, kHelp);
+  }
+}
+
+TEST(ParseCommandLine, VersionOnStandardOutput) {
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--resident", "--version"}, {"--screenshot", "history", "--version"}}) {
+    const auto parsed = parse_command_line(command(options));
+    ASSERT_FALSE(parsed.has_value()) << testing::PrintToString(options);
+    EXPECT_EQ(parsed.error().status, 0);
+    EXPECT_EQ(parsed.error().stream, OutputStream::Stdout);
+    EXPECT_EQ(parsed.error().text, "teskpick " + std::string(kVersion) + "\n");
   }
 }
 

@@ -16,6 +16,7 @@ inline constexpr char kHelp[] =
     "      --height <HEIGHT>          Capture canvas height \u2014 see `width` [default: 1080]\n"
     "      --resident                 Stay running with the picker built and hidden, and show it "
     "whenever `teskpick` runs\n"
+    "      --version                  Print the version and exit\n"
     "  -h, --help                     Print this help message and exit\n";
 
 }  // namespace teskpick::testing_help

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "duration.hpp"
+#include "version.hpp"
 
 #include <charconv>
 #include <limits>
@@ -73,6 +74,8 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
                       ->check(duration());
   auto* clear = app.add_flag("--clear", cli.clear, kClearHelp);
   auto* with_pinned = app.add_flag("--with-pinned", cli.with_pinned, kWithPinnedHelp);
+  app.set_version_flag("--version", "teskpick-record " + std::string(kVersion),
+                       "Print the version and exit");
 
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
@@ -88,6 +91,8 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
     if (with_pinned->count() > 0 && clear->count() == 0) {
       throw CLI::RequiresError(with_pinned->get_name(), clear->get_name());
     }
+  } catch (const CLI::CallForVersion& version) {
+    return std::unexpected(CommandLineExit{0, true, std::string(version.what()) + "\n"});
   } catch (const CLI::CallForHelp&) {
     std::string help = app.help();
     if (!help.ends_with('\n')) help += '\n';

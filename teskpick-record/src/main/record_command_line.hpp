@@ -1,5 +1,5 @@
 // The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--max-age
-// DURATION`, `--clear` with `--with-pinned`, and `--help`. Nothing here prints or
+// DURATION`, `--clear` with `--with-pinned`, `--version` and `--help`. Nothing here prints or
 // exits; main writes an early exit's text to its stream and ends with its status.
 #pragma once
 
@@ -24,8 +24,8 @@ struct RecordCli {
 };
 
 struct CommandLineExit {
-  int status = 0;          // 0 for --help, 2 for a usage error
-  bool to_stdout = false;  // help goes to standard output, errors to standard error
+  int status = 0;          // 0 for --help and --version, 2 for a usage error
+  bool to_stdout = false;  // help and version go to standard output, errors to standard error
   std::string text;        // complete, line breaks included
 };
 

@@ -10,6 +10,7 @@
 
 #include "decimal_u32.hpp"
 #include "utf8.hpp"
+#include "version.hpp"
 
 namespace teskpick {
 namespace {
@@ -137,6 +138,8 @@ std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>&
       ->transform(decimal_u32_value())
       ->capture_default_str();
   auto* resident = app.add_flag("--resident", cli.resident, kResidentHelp);
+  app.set_version_flag("--version", std::string(kCommandName) + " " + std::string(kVersion),
+                       "Print the version and exit");
   // Declared again so that it comes after the program's own options in the help.
   app.set_help_flag("-h,--help", "Print this help message and exit");
 
@@ -152,6 +155,8 @@ std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>&
     // Checked here: CLI11's own excludes() would write itself into the help.
     if (resident->count() > 0 && cli.screenshot)
       throw CLI::ExcludesError("--resident", "--screenshot");
+  } catch (const CLI::CallForVersion& version) {
+    return std::unexpected(EarlyExit{0, OutputStream::Stdout, std::string(version.what()) + "\n"});
   } catch (const CLI::CallForHelp&) {
     return std::unexpected(EarlyExit{
         0, OutputStream::Stdout,

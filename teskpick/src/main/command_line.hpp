@@ -1,4 +1,4 @@
-// The command line: four long options serving screenshot mode, --resident, and the
+// The command line: four long options serving screenshot mode, --resident, --version, and the
 // check that turns them into a screenshot request. Nothing here prints or exits; the caller writes
 // the text of an early exit to its stream and ends the process with its status.
 #pragma once
@@ -39,8 +39,8 @@ struct EarlyExit {
 };
 
 // `args` is the whole command line, program name first; the help's usage line names the
-// file the program was started as. Help gives status 0 on standard output, every usage
-// error status 2 with the parser's message on standard error.
+// file the program was started as. Help and the version give status 0 on standard output, every
+// usage error status 2 with the parser's message on standard error.
 std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args);
 std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* argv);
 

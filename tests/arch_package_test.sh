@@ -4,7 +4,8 @@
 # package: its version is the project's, and it holds the same files with the same
 # modes as the install test's tree (DESTDIR install of BUILD_DIR), plus the licence
 # where Arch keeps licences. Debian's makepkg cannot check Arch's package names, so
-# the dependencies are not resolved (--nodeps); check() runs.
+# the dependencies are not resolved (--nodeps), and makepkg is given `true` for the
+# pacman it would ask (PACMAN, as makepkg(8) has it); check() runs.
 #
 #   arch_package_test.sh BUILD_DIR PREFIX SOURCE_DIR
 set -uo pipefail
@@ -33,7 +34,7 @@ builder=65534 # nobody: makepkg refuses to run as root
 chown -R "$builder:$builder" "$work/teskpick" "$work/recipe" "$work/home"
 
 if ! (cd "$work/recipe" && setpriv --reuid="$builder" --regid="$builder" --clear-groups \
-  env HOME="$work/home" TESKPICK_SOURCE_DIR="$work/teskpick" makepkg --nodeps --noconfirm \
+  env HOME="$work/home" PACMAN=true TESKPICK_SOURCE_DIR="$work/teskpick" makepkg --nodeps --noconfirm \
   >"$work/makepkg.log" 2>&1); then
   tail -n 60 "$work/makepkg.log"
   fail "makepkg failed"

@@ -32,9 +32,8 @@ std::string keymap_text(const char* layout, const char* variant) {
 // held: the keysym that its shortcuts are matched against.
 xkb_keysym_t keysym_with(const PasteKeymap& made, bool shift) {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
-  xkb_keymap* keymap = xkb_keymap_new_from_string(context, made.text.c_str(),
-                                                  XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap = xkb_keymap_new_from_string(
+      context, made.text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   xkb_keysym_t sym = XKB_KEY_NoSymbol;
   if (keymap != nullptr) {
     xkb_state* state = xkb_state_new(keymap);
@@ -108,8 +107,8 @@ TEST(PasteKeymap, TheCompositorsTerminatingNulIsNotPartOfTheKeymap) {
 }
 
 TEST(PasteKeymap, TextThatIsNoKeymapGetsTheOwnOne) {
-  for (const std::string& garbage : {std::string("not a keymap at all {"), std::string(),
-                                    std::string("\0xkb_keymap {", 13)}) {
+  for (const std::string& garbage :
+       {std::string("not a keymap at all {"), std::string(), std::string("\0xkb_keymap {", 13)}) {
     EXPECT_EQ(find_paste_key(garbage), std::nullopt) << garbage;
     const auto made = paste_keymap_for(garbage, 0);
     ASSERT_TRUE(made.has_value());

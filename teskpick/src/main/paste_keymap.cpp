@@ -24,9 +24,8 @@ constexpr std::uint32_t kEvdevOffset = 8;
 // Keymap texts are self-contained: nothing is read from the system's XKB files, and a
 // keymap that does not compile is an answer, not something to print.
 Context make_context() {
-  Context context(xkb_context_new(
-      static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES |
-                                     XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
+  Context context(xkb_context_new(static_cast<xkb_context_flags>(
+      XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
   if (context) xkb_context_set_log_level(context.get(), XKB_LOG_LEVEL_CRITICAL);
   return context;
 }
@@ -41,8 +40,7 @@ Keymap compile(xkb_context* context, std::string_view text) {
   text = up_to_nul(text);
   if (text.empty()) return nullptr;
   return Keymap(xkb_keymap_new_from_buffer(context, text.data(), text.size(),
-                                           XKB_KEYMAP_FORMAT_TEXT_V1,
-                                           XKB_KEYMAP_COMPILE_NO_FLAGS));
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
 }
 
 bool gives_v(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t group) {

@@ -29,8 +29,8 @@ struct PasteKeymap {
 };
 
 enum class PasteKeymapError {
-  NoContext,            // xkbcommon could not be set up
-  OwnKeymapUnusable,    // the minimal keymap did not compile to a `v` key
+  NoContext,          // xkbcommon could not be set up
+  OwnKeymapUnusable,  // the minimal keymap did not compile to a `v` key
 };
 
 // The key that gives the keysym `v` at the first shift level, and the Control and Shift

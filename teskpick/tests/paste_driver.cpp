@@ -10,7 +10,9 @@
 //   left yes|no
 //   typed ok|unavailable|still-focused|failed
 //
-//   teskpick-paste-driver [--shift]
+//   teskpick-paste-driver [--shift] [--keep-shown]
+//
+// With --keep-shown the overlay stays, with the keyboard, while the paster waits.
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -30,6 +32,7 @@ constexpr int kFocusPolls = 150;  // of 20 ms
 
 struct Driver {
   teskpick::PasteChord chord;
+  bool keep_shown = false;
   std::unique_ptr<teskpick::KeyboardPaster> paster;
   GtkApplication* application = nullptr;
   GtkWindow* window = nullptr;
@@ -70,7 +73,7 @@ gboolean hide_when_focused(gpointer data) {
   const bool focused = gtk_window_is_active(driver->window);
   if (!focused && ++driver->polls < kFocusPolls) return G_SOURCE_CONTINUE;
   say(std::string("focused ") + yes_no(focused));
-  gtk_widget_set_visible(GTK_WIDGET(driver->window), FALSE);
+  if (!driver->keep_shown) gtk_widget_set_visible(GTK_WIDGET(driver->window), FALSE);
   g_idle_add(paste, driver);
   return G_SOURCE_REMOVE;
 }
@@ -100,7 +103,10 @@ void on_activate(GtkApplication* application, gpointer data) {
 
 int main(int argc, char** argv) {
   Driver driver;
-  driver.chord.shift = argc > 1 && std::strcmp(argv[1], "--shift") == 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shift") == 0) driver.chord.shift = true;
+    if (std::strcmp(argv[i], "--keep-shown") == 0) driver.keep_shown = true;
+  }
   driver.application =
       gtk_application_new("com.teskworks.teskpick.PasteDriver", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(driver.application, "activate", G_CALLBACK(on_activate), &driver);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_images.hpp"
 #include "headless_compositor.hpp"
 #include "process.hpp"
 #include "seat_keyboard.hpp"
@@ -187,6 +188,20 @@ TEST_F(PasteKeyboardTest, NothingIsTypedWhileThePanelKeepsTheKeyboard) {
   ASSERT_EQ(compositor_.type("a").exit_code, 0);
   ASSERT_TRUE(log_gets("text a")) << log();
   EXPECT_EQ(log(), "key a\ntext a\n");
+}
+
+TEST_F(PasteKeyboardTest, AnImageOnTheClipboardReachesTheWindow) {
+  start_keyboard("us");
+  const std::string png = testing_support::png_image(
+      {37, 21, 8, 2, false}, [](std::uint32_t x, std::uint32_t, int) { return (x * 7) % 256; });
+  SpawnOptions copy;
+  copy.input = png;
+  ASSERT_EQ(testing_support::run({"wl-copy", "--type", "image/png"}, copy).exit_code, 0);
+  start_target();
+
+  const ProcessResult driven = drive();
+  EXPECT_TRUE(has_line(driven.out, "typed ok")) << driven.out << driven.err;
+  EXPECT_TRUE(log_gets("image 37x21")) << log();
 }
 
 }  // namespace

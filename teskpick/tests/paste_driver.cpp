@@ -10,9 +10,10 @@
 //   left yes|no
 //   typed ok|unavailable|still-focused|failed
 //
-//   teskpick-paste-driver [--shift] [--keep-shown]
+//   teskpick-paste-driver [--shift] [--keep-shown | --destroy]
 //
-// With --keep-shown the overlay stays, with the keyboard, while the paster waits.
+// With --keep-shown the overlay stays, with the keyboard, while the paster waits; with
+// --destroy it is destroyed instead of hidden, as a picker of its own run closes it.
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -33,6 +34,7 @@ constexpr int kFocusPolls = 150;  // of 20 ms
 struct Driver {
   teskpick::PasteChord chord;
   bool keep_shown = false;
+  bool destroy = false;
   std::unique_ptr<teskpick::KeyboardPaster> paster;
   GtkApplication* application = nullptr;
   GtkWindow* window = nullptr;
@@ -73,7 +75,11 @@ gboolean hide_when_focused(gpointer data) {
   const bool focused = gtk_window_is_active(driver->window);
   if (!focused && ++driver->polls < kFocusPolls) return G_SOURCE_CONTINUE;
   say(std::string("focused ") + yes_no(focused));
-  if (!driver->keep_shown) gtk_widget_set_visible(GTK_WIDGET(driver->window), FALSE);
+  if (driver->destroy) {
+    gtk_window_destroy(driver->window);
+  } else if (!driver->keep_shown) {
+    gtk_widget_set_visible(GTK_WIDGET(driver->window), FALSE);
+  }
   g_idle_add(paste, driver);
   return G_SOURCE_REMOVE;
 }
@@ -106,6 +112,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shift") == 0) driver.chord.shift = true;
     if (std::strcmp(argv[i], "--keep-shown") == 0) driver.keep_shown = true;
+    if (std::strcmp(argv[i], "--destroy") == 0) driver.destroy = true;
   }
   driver.application =
       gtk_application_new("com.teskworks.teskpick.PasteDriver", G_APPLICATION_NON_UNIQUE);

@@ -176,6 +176,16 @@ TEST_F(PasteKeyboardTest, WithoutVirtualKeyboardsNothingIsTyped) {
   EXPECT_EQ(log(), "key a\ntext a\n");
 }
 
+TEST_F(PasteKeyboardTest, APanelDestroyedInsteadOfHiddenLetsTheKeyboardGoToo) {
+  start_keyboard("us");
+  start_target();
+
+  const ProcessResult driven = drive({"--destroy"});
+  EXPECT_TRUE(has_line(driven.out, "left yes")) << driven.out;
+  EXPECT_TRUE(has_line(driven.out, "typed ok")) << driven.out << driven.err;
+  EXPECT_TRUE(log_gets("text " + std::string(kClipboardText))) << log();
+}
+
 TEST_F(PasteKeyboardTest, NothingIsTypedWhileThePanelKeepsTheKeyboard) {
   start_keyboard("us");
   start_target();

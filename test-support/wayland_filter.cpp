@@ -1,0 +1,309 @@
+#include "wayland_filter.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+namespace {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// libwayland sends at most 28 descriptors with one chunk; a little room above that.
+constexpr std::size_t kMaxFdsPerChunk = 28;
+constexpr std::size_t kMaxFdsReceived = 64;
+constexpr std::uint32_t kDisplayId = 1;
+constexpr std::uint16_t kGetRegistry = 1;
+constexpr std::uint16_t kGlobal = 0;
+constexpr std::uint16_t kGlobalRemove = 1;
+
+std::uint32_t word_at(const std::string& bytes, std::size_t offset) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, bytes.data() + offset, sizeof word);
+  return word;
+}
+
+std::optional<sockaddr_un> address_of(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+// Bytes and descriptors on their way to one end, sent as that end accepts them.
+struct Outgoing {
+  std::string bytes;
+  std::deque<Fd> fds;
+
+  // False when the end has gone.
+  bool flush(int to) {
+    while (!bytes.empty()) {
+      const std::size_t count = std::min(fds.size(), kMaxFdsPerChunk);
+      iovec data{bytes.data(), bytes.size()};
+      msghdr message{};
+      message.msg_iov = &data;
+      message.msg_iovlen = 1;
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFdsPerChunk)]{};
+      if (count > 0) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * count);
+        for (std::size_t i = 0; i < count; ++i) {
+          const int fd = fds[i].get();
+          std::memcpy(CMSG_DATA(header) + i * sizeof(int), &fd, sizeof fd);
+        }
+      }
+      const ssize_t sent = ::sendmsg(to, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent < 0) return errno == EAGAIN || errno == EINTR;
+      bytes.erase(0, static_cast<std::size_t>(sent));
+      fds.erase(fds.begin(), fds.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return true;
+  }
+};
+
+// One client and its own connection to the compositor.
+struct Link {
+  Fd client;
+  Fd server;
+  std::string from_client;  // the start of a message not yet whole
+  std::string from_server;
+  Outgoing to_client;
+  Outgoing to_server;
+  std::set<std::uint32_t> registries;
+  std::set<std::uint32_t> hidden_names;
+};
+
+// Reads what `from` has sent: its bytes to `incoming`, its descriptors straight to the
+// other end's queue (they only need to arrive no later than their message). False at
+// the end of the stream or on an error.
+bool receive(int from, std::string& incoming, Outgoing& other_end) {
+  char buffer[4096];
+  iovec data{buffer, sizeof buffer};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFdsReceived)];
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t got = ::recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (got < 0) return errno == EAGAIN || errno == EINTR;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+       header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+      other_end.fds.emplace_back(fd);
+    }
+  }
+  if (got == 0) return false;
+  incoming.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+// Hands every whole message of `incoming` to `keep`, which passes it on or not. False for
+// a stream that is no Wayland one.
+template <typename Keep>
+bool split_messages(std::string& incoming, Keep keep) {
+  std::size_t offset = 0;
+  while (incoming.size() - offset >= 8) {
+    const std::uint32_t size_and_opcode = word_at(incoming, offset + 4);
+    const std::size_t size = size_and_opcode >> 16;
+    if (size < 8) return false;
+    if (incoming.size() - offset < size) break;
+    keep(incoming.substr(offset, size), word_at(incoming, offset),
+         static_cast<std::uint16_t>(size_and_opcode & 0xffff));
+    offset += size;
+  }
+  incoming.erase(0, offset);
+  return true;
+}
+
+}  // namespace
+
+struct WaylandFilter::Impl {
+  std::string display;
+  std::string socket_path;
+  std::string upstream_path;
+  std::set<std::string> hidden;
+  Fd listener;
+  Fd wake;
+  std::list<Link> links;
+  std::thread thread;
+
+  void run();
+  void accept_client();
+  bool pass_client_messages(Link& link);
+  bool pass_server_messages(Link& link);
+};
+
+void WaylandFilter::Impl::accept_client() {
+  Fd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (!client) return;
+  Fd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const auto address = address_of(upstream_path);
+  if (!server || !address ||
+      ::connect(server.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    return;  // the client sees its connection close
+  }
+  const int flags = ::fcntl(server.get(), F_GETFL);
+  ::fcntl(server.get(), F_SETFL, flags | O_NONBLOCK);
+  Link& link = links.emplace_back();
+  link.client = std::move(client);
+  link.server = std::move(server);
+}
+
+bool WaylandFilter::Impl::pass_client_messages(Link& link) {
+  return split_messages(link.from_client, [&](const std::string& message, std::uint32_t object,
+                                              std::uint16_t opcode) {
+    if (object == kDisplayId && opcode == kGetRegistry && message.size() >= 12) {
+      link.registries.insert(word_at(message, 8));
+    }
+    link.to_server.bytes += message;
+  });
+}
+
+bool WaylandFilter::Impl::pass_server_messages(Link& link) {
+  return split_messages(link.from_server, [&](const std::string& message, std::uint32_t object,
+                                              std::uint16_t opcode) {
+    if (link.registries.contains(object) && message.size() >= 12) {
+      const std::uint32_t name = word_at(message, 8);
+      if (opcode == kGlobal && message.size() >= 16) {
+        const std::size_t length = word_at(message, 12);  // with its NUL
+        if (length > 0 && 16 + length <= message.size()) {
+          const std::string interface(message.data() + 16, length - 1);
+          if (hidden.contains(interface)) {
+            link.hidden_names.insert(name);
+            return;
+          }
+        }
+      } else if (opcode == kGlobalRemove && link.hidden_names.contains(name)) {
+        return;
+      }
+    }
+    link.to_client.bytes += message;
+  });
+}
+
+void WaylandFilter::Impl::run() {
+  for (;;) {
+    std::vector<pollfd> watched{{wake.get(), POLLIN, 0}, {listener.get(), POLLIN, 0}};
+    for (const Link& link : links) {
+      watched.push_back({link.client.get(),
+                         static_cast<short>(POLLIN | (link.to_client.bytes.empty() ? 0 : POLLOUT)),
+                         0});
+      watched.push_back({link.server.get(),
+                         static_cast<short>(POLLIN | (link.to_server.bytes.empty() ? 0 : POLLOUT)),
+                         0});
+    }
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (watched[0].revents != 0) return;
+    if ((watched[1].revents & POLLIN) != 0) accept_client();
+    std::size_t index = 2;
+    for (auto link = links.begin(); link != links.end() && index + 1 < watched.size();) {
+      const short client_events = watched[index].revents;
+      const short server_events = watched[index + 1].revents;
+      index += 2;
+      bool open = true;
+      if ((client_events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        open = receive(link->client.get(), link->from_client, link->to_server) &&
+               pass_client_messages(*link);
+      }
+      if (open && (server_events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        open = receive(link->server.get(), link->from_server, link->to_client) &&
+               pass_server_messages(*link);
+      }
+      // What one end said before it went still reaches the other: a compositor's error
+      // event explains why it closed.
+      const bool sent =
+          link->to_server.flush(link->server.get()) && link->to_client.flush(link->client.get());
+      if (open && sent) {
+        ++link;
+      } else {
+        link = links.erase(link);
+      }
+    }
+  }
+}
+
+WaylandFilter::WaylandFilter(const std::string& runtime_dir, const std::string& upstream,
+                             std::vector<std::string> hidden_interfaces)
+    : impl_(std::make_unique<Impl>()) {
+  static std::atomic<int> counter{0};
+  impl_->display =
+      "wayland-filtered-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  impl_->socket_path = runtime_dir + "/" + impl_->display;
+  impl_->upstream_path = upstream.starts_with('/') ? upstream : runtime_dir + "/" + upstream;
+  impl_->hidden = {hidden_interfaces.begin(), hidden_interfaces.end()};
+
+  const auto address = address_of(impl_->socket_path);
+  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!address || !listener ||
+      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      ::listen(listener.get(), 16) != 0) {
+    return;
+  }
+  impl_->listener = std::move(listener);
+  impl_->wake = Fd(::eventfd(0, EFD_CLOEXEC));
+  if (!impl_->wake) return;
+  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+WaylandFilter::~WaylandFilter() {
+  if (impl_->thread.joinable()) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(impl_->wake.get(), &one, sizeof one);
+    impl_->thread.join();
+  }
+  if (impl_->listener) std::filesystem::remove(impl_->socket_path);
+}
+
+bool WaylandFilter::ready() const { return impl_->thread.joinable(); }
+
+const std::string& WaylandFilter::display() const { return impl_->display; }
+
+}  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include <sqlite3.h>
@@ -463,9 +464,13 @@ TEST_F(PickerClickTest, WithPasteAClickPastesAndAShiftClickOnlyCopies) {
   const int row_x = panel->x + panel->width / 2;
   const int last_row_y = panel->y + panel->height - 16;
   {
-    // Shift stays down on the seat's keyboard while the pointer clicks.
+    // Shift stays down on the seat's keyboard while the pointer clicks, once the picker
+    // has been told so (its protocol trace shows the modifiers with Shift's bit).
     testing_support::Process shift({"wtype", "-M", "shift", "-s", "4000", "-m", "shift"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    static const std::regex shift_down(R"(wl_keyboard#\d+\.modifiers\(\d+, 1, 0, 0, 0\))");
+    ASSERT_TRUE(testing_support::wait_until([&] {
+      return std::regex_search(picker->err_so_far(), shift_down);
+    })) << picker->err_so_far();
     ASSERT_TRUE(pointer_.click(row_x, last_row_y));
     EXPECT_EQ(clipboard_after_copy("three"), "three");
     EXPECT_EQ(exit_status(*picker), 0);

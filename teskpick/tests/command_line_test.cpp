@@ -130,6 +130,19 @@ TEST(ParseCommandLine, PasteAndTheKeysPerApplication) {
                                                                 {"emacs", PasteKeys::CtrlShiftV}}));
 }
 
+// The toolkit reads the arguments too: the paste options are the program's alone.
+TEST(ToolkitArguments, WithoutThePasteOptions) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(toolkit_arguments({"teskpick"}), Args{"teskpick"});
+  EXPECT_EQ(toolkit_arguments({"teskpick", "--paste", "--paste-keys", "foot=ctrl+v",
+                               "--paste-keys=kitty=ctrl+v"}),
+            Args{"teskpick"});
+  EXPECT_EQ(toolkit_arguments({"teskpick", "--output", "shot.png", "--paste"}),
+            (Args{"teskpick", "--output", "shot.png"}));
+  EXPECT_EQ(toolkit_arguments({"--paste", "--paste"}), Args{"--paste"}) << "the program's name";
+  EXPECT_EQ(toolkit_arguments({}), Args{});
+}
+
 TEST(ParseCommandLine, AcceptedValues) {
   const struct {
     std::vector<std::string> options;

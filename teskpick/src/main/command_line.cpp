@@ -201,6 +201,19 @@ std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* ar
   return parse_command_line(args);
 }
 
+std::vector<std::string> toolkit_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0 && (args[i] == "--paste" || args[i].starts_with("--paste-keys="))) continue;
+    if (i > 0 && args[i] == "--paste-keys") {
+      ++i;  // and its value
+      continue;
+    }
+    kept.push_back(args[i]);
+  }
+  return kept;
+}
+
 std::expected<std::optional<ScreenshotOptions>, EarlyExit> screenshot_options(const Cli& cli) {
   if (!cli.screenshot) return std::nullopt;
   if (!cli.output) return std::unexpected(EarlyExit{1, OutputStream::Stderr, kMissingOutput});

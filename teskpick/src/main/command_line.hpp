@@ -49,6 +49,11 @@ struct EarlyExit {
 std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>& args);
 std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* argv);
 
+// The command line without --paste and --paste-keys (with its value), for the toolkit,
+// which reads the program's arguments too and knows nothing of them. Everything else is
+// left in place, the program's name first.
+std::vector<std::string> toolkit_arguments(const std::vector<std::string>& args);
+
 // None without --screenshot (--output, --width and --height alone have no effect);
 // --screenshot without --output is an early exit with status 1.
 std::expected<std::optional<ScreenshotOptions>, EarlyExit> screenshot_options(const Cli& cli);

@@ -75,9 +75,17 @@ int main(int argc, char** argv) {
         teskpick::activate(application, state);
       });
 
-  // The toolkit must not see the program's own options: it would take them for files
-  // to open.
-  g_application_run(G_APPLICATION(app.get()), argc > 0 ? 1 : 0, argv);
+  // The toolkit must not see screenshot mode's options, nor the paste options.
+  if (screenshot_mode) {
+    g_application_run(G_APPLICATION(app.get()), 0, nullptr);
+  } else {
+    std::vector<std::string> kept =
+        teskpick::toolkit_arguments(std::vector<std::string>(argv, argv + argc));
+    std::vector<char*> toolkit_argv;
+    for (auto& argument : kept) toolkit_argv.push_back(argument.data());
+    toolkit_argv.push_back(nullptr);
+    g_application_run(G_APPLICATION(app.get()), static_cast<int>(kept.size()), toolkit_argv.data());
+  }
   app = {};
   lock.reset();  // removes the lock file, then closes it
   return 0;

@@ -1,5 +1,5 @@
 // The bytes a resident picker reads from its socket, which any process of the user can
-// send: what they ask for, and for which display.
+// send: what they ask for, whether the showing pastes, and for which display.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,5 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(teskpick::request_line(*request) == bytes);
   FUZZ_CHECK(teskpick::display_name(request->display.c_str()) == request->display);
   FUZZ_CHECK(bytes.find('\n') == bytes.size() - 1);
+  // The paste option is the one word between the action and the display, when it is there.
+  const auto options = bytes.substr(bytes.find(' ') + 1);
+  FUZZ_CHECK(request->paste == options.starts_with("paste display="));
+  FUZZ_CHECK(options.starts_with("display=") || options.starts_with("paste display="));
   return 0;
 }

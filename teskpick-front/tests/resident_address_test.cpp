@@ -20,6 +20,31 @@ TEST(ResidentRequest, AWordAndTheDisplayOnOneLine) {
   }
 }
 
+// The paste option goes between the word and the display; a line without it is the
+// line of a front program from before it, and is understood as it always was.
+TEST(ResidentRequest, ThePasteOptionAsAWordOfItsOwn) {
+  EXPECT_EQ(request_line({ResidentRequest::Toggle, "wayland-1", true}),
+            "toggle paste display=wayland-1\n");
+  EXPECT_EQ(parse_request("toggle paste display=wayland-1\n"),
+            (WakeRequest{ResidentRequest::Toggle, "wayland-1", true}));
+  EXPECT_EQ(parse_request("show paste display=paste display=x\n"),
+            (WakeRequest{ResidentRequest::Show, "paste display=x", true}));
+  EXPECT_EQ(parse_request("toggle display=wayland-1\n"),
+            (WakeRequest{ResidentRequest::Toggle, "wayland-1", false}));
+  const WakeRequest longest{ResidentRequest::Toggle, std::string(255, 'w'), true};
+  EXPECT_LE(request_line(longest).size(), kMaxRequestBytes);
+  EXPECT_EQ(parse_request(request_line(longest)), longest);
+  // Twice, unknown, or out of place: refused, so the front program starts a picker of
+  // its own that knows what was asked.
+  for (const std::string& bytes : std::vector<std::string>{
+           "toggle paste paste display=wayland-1\n", "toggle copy display=wayland-1\n",
+           "toggle paste copy display=wayland-1\n", "toggle Paste display=wayland-1\n",
+           "toggle paste  display=wayland-1\n", "toggle paste\n",
+           "paste toggle display=wayland-1\n", "toggle paste display=wayland-1\npaste"}) {
+    EXPECT_EQ(parse_request(bytes), std::nullopt) << bytes;
+  }
+}
+
 TEST(ResidentRequest, AnythingElseIsNoRequest) {
   for (const std::string& bytes : std::vector<std::string>{
            "toggle display=wayland-1", "toggle display=wayland-1\n\n", "Toggle display=wayland-1\n",

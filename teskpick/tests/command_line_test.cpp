@@ -86,6 +86,14 @@ TEST(ParseCommandLine, UsageErrorsGoToStandardErrorWithStatus2) {
       {{"--screenshot", "\xff"}, "--screenshot: the value is not valid UTF-8"},
       {{"--screenshot", "hist\xc0\xafory"}, "--screenshot: the value is not valid UTF-8"},
       {{"--screenshot", "\xed\xa0\x80"}, "--screenshot: the value is not valid UTF-8"},
+      {{"--paste-keys"}, "--paste-keys: 1 required APP_ID=KEYS missing"},
+      {{"--paste-keys", "--paste"}, "--paste-keys: 1 required APP_ID=KEYS missing"},
+      {{"--paste-keys", "foot"},
+       "--paste-keys: \"foot\" is not APP_ID=ctrl+v or APP_ID=ctrl+shift+v"},
+      {{"--paste-keys", "foot=alt+v"},
+       "--paste-keys: \"alt+v\" are not keys to paste with: ctrl+v or ctrl+shift+v"},
+      {{"--paste-keys", "foot=ctrl+v", "kitty=ctrl+v"},
+       "The following argument was not expected: kitty=ctrl+v"},
       // A resident picker has no capture to make.
       {{"--resident", "--screenshot", "history", "--output", "a.png"},
        "--resident excludes --screenshot"},
@@ -105,6 +113,34 @@ TEST(ParseCommandLine, ResidentModeIsAskedFor) {
   ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
   EXPECT_TRUE(parsed->resident);
   EXPECT_FALSE(parsed->screenshot.has_value());
+}
+
+TEST(ParseCommandLine, PasteAndTheKeysPerApplication) {
+  const auto plain = parse_command_line(command({}));
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(plain->paste);
+  EXPECT_TRUE(plain->paste_keys.empty());
+
+  const auto parsed = parse_command_line(command(
+      {"--paste", "--paste-keys", "foot=ctrl+v", "--paste-keys=emacs=ctrl+shift+v", "--resident"}));
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text;
+  EXPECT_TRUE(parsed->paste);
+  EXPECT_TRUE(parsed->resident);
+  EXPECT_EQ(parsed->paste_keys, (std::vector<PasteKeysOverride>{{"foot", PasteKeys::CtrlV},
+                                                                {"emacs", PasteKeys::CtrlShiftV}}));
+}
+
+// The toolkit reads the arguments too: the paste options are the program's alone.
+TEST(ToolkitArguments, WithoutThePasteOptions) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(toolkit_arguments({"teskpick"}), Args{"teskpick"});
+  EXPECT_EQ(toolkit_arguments({"teskpick", "--paste", "--paste-keys", "foot=ctrl+v",
+                               "--paste-keys=kitty=ctrl+v"}),
+            Args{"teskpick"});
+  EXPECT_EQ(toolkit_arguments({"teskpick", "--output", "shot.png", "--paste"}),
+            (Args{"teskpick", "--output", "shot.png"}));
+  EXPECT_EQ(toolkit_arguments({"--paste", "--paste"}), Args{"--paste"}) << "the program's name";
+  EXPECT_EQ(toolkit_arguments({}), Args{});
 }
 
 TEST(ParseCommandLine, AcceptedValues) {

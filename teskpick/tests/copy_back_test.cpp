@@ -171,7 +171,7 @@ TEST_F(CopyToClipboard, TextIsWrittenWholeToAPlainWlCopy) {
 }
 
 TEST_F(CopyToClipboard, EmptyTextStillStartsWlCopy) {
-  copy_to_clipboard(entry("text/plain", ""));
+  EXPECT_TRUE(copy_to_clipboard(entry("text/plain", "")));
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_TRUE(runs[0].argv.empty());
@@ -182,7 +182,7 @@ TEST_F(CopyToClipboard, PngIsStreamedFromItsFileUnread) {
   const std::string png = "\x89PNG\r\n\x1a\n" + random_bytes(300 * 1024);
   const auto path = dir_.path() / "shot.png";
   write_file(path, png);
-  copy_to_clipboard(entry("image/png", std::nullopt, path.string()));
+  EXPECT_TRUE(copy_to_clipboard(entry("image/png", std::nullopt, path.string())));
 
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
@@ -204,10 +204,12 @@ TEST_F(CopyToClipboard, EntriesWithNothingToCopyStartNothing) {
       entry("image/jpeg", std::nullopt, png_path.string()),
       entry("text/plain", std::nullopt),
   };
-  for (const auto& entry : nothing_to_copy) copy_to_clipboard(entry);
+  for (const auto& entry : nothing_to_copy) {
+    EXPECT_FALSE(copy_to_clipboard(entry)) << entry.mime_type;
+  }
   // A last copy that does start: by the time it is recorded, any wrongly started run from
   // the entries above would have been recorded too.
-  copy_to_clipboard(entry("text/plain", "last"));
+  EXPECT_TRUE(copy_to_clipboard(entry("text/plain", "last")));
 
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
@@ -239,17 +241,21 @@ TEST_F(CopyToClipboard, PngPathThatIsNoRegularFileStartsNothing) {
 
 TEST_F(CopyToClipboard, WlCopyThatStopsReadingEndsTheWrite) {
   install_fake("exec 0<&-\n");
-  copy_to_clipboard(entry("text/plain", std::string(8 * 1024 * 1024, 'x')));
+  EXPECT_FALSE(copy_to_clipboard(entry("text/plain", std::string(8 * 1024 * 1024, 'x'))))
+      << "not the whole text";
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
 }
 
 TEST_F(CopyToClipboard, MissingWlCopyIsSilent) {
   fs::remove(fake());
-  copy_to_clipboard(entry("text/plain", std::string(1024 * 1024, 'x')));
+  // No wl-copy anywhere on the path, not even the system's.
+  testing_support::ScopedEnv only_fakes;
+  only_fakes.set("PATH", fake().parent_path().string());
+  EXPECT_FALSE(copy_to_clipboard(entry("text/plain", std::string(1024 * 1024, 'x'))));
   const auto png_path = dir_.path() / "real.png";
   write_file(png_path, "png bytes");
-  copy_to_clipboard(entry("image/png", std::nullopt, png_path.string()));
+  EXPECT_FALSE(copy_to_clipboard(entry("image/png", std::nullopt, png_path.string())));
   EXPECT_TRUE(fs::is_empty(done()));
 }
 

@@ -110,8 +110,16 @@ void FakeHyprland::answer(std::vector<std::string> replies) {
   });
 }
 
-void FakeHyprland::stay_silent() {
-  server_ = std::thread([this, released = released_.get_future()] {
+void FakeHyprland::stay_silent() { answer_then_stay_silent({}); }
+
+void FakeHyprland::answer_then_stay_silent(std::vector<std::string> replies) {
+  server_ = std::thread([this, replies = std::move(replies), released = released_.get_future()] {
+    for (const auto& reply : replies) {
+      auto taken = take_request(listener_.get());
+      if (!taken) return;
+      write_all(taken->first.get(), reply);
+      exchanges_.push_back(std::move(taken->second));
+    }
     auto taken = take_request(listener_.get());
     if (!taken) return;
     released.wait();

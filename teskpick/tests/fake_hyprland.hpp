@@ -37,6 +37,8 @@ class FakeHyprland {
   // Takes one connection and reads the request, then answers nothing and keeps the
   // connection open until `release`.
   void stay_silent();
+  // Both: answers the replies as answer() does, then stays silent on the next connection.
+  void answer_then_stay_silent(std::vector<std::string> replies);
   void release();
 
   // Leaves connections unaccepted until the backlog is full, so the next client cannot

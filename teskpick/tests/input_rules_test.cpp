@@ -43,6 +43,25 @@ TEST(KeyTable, ControlPTogglesThePin) {
   EXPECT_EQ(key_action('o', true), KeyAction::None);
 }
 
+// Shift picks the other way; --paste swaps which way is the plain one.
+TEST(KeyTable, ShiftAndThePasteOptionChooseCopyOrPaste) {
+  const struct {
+    bool shift;
+    bool paste_option;
+    Pick want;
+  } cases[] = {
+      {false, false, Pick::Copy},
+      {true, false, Pick::Paste},
+      {false, true, Pick::Paste},
+      {true, true, Pick::Copy},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pick_for(c.shift, c.paste_option), c.want) << c.shift << c.paste_option;
+  }
+  // Shift+Return is still Return.
+  EXPECT_EQ(key_action(0xff0d), KeyAction::Activate);
+}
+
 TEST(OutsideClick, EdgesCountAsInside) {
   const PanelBounds panel{.x = 10, .y = 20, .width = 100, .height = 50};
   const std::pair<double, double> inside[] = {

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include <sqlite3.h>
 
+#include "fake_hyprland.hpp"
 #include "file_bytes.hpp"
 #include "history_store.hpp"
 #include "picker_fixture.hpp"
@@ -440,6 +442,54 @@ TEST_F(PickerClickTest, ClickOnARowCopiesItAndAClickOutsideThePanelCloses) {
   EXPECT_EQ(exit_status(*picker), 0);
   EXPECT_FALSE(fs::exists(lock_file()));
   EXPECT_EQ(compositor_.paste().out, "three") << "closing copies nothing";
+}
+
+// With --paste a click pastes, and a click with Shift held only copies.
+TEST_F(PickerClickTest, WithPasteAClickPastesAndAShiftClickOnlyCopies) {
+  seed({text_row(0, "one"), text_row(10, "two"), text_row(20, "three")});
+  // The fake Hyprland moves XDG_RUNTIME_DIR to a directory of its own; the Wayland display
+  // keeps working when it is named by its full path.
+  env_.set("WAYLAND_DISPLAY", compositor_.runtime_dir() + "/" + std::getenv("WAYLAND_DISPLAY"));
+  FakeHyprland hyprland;
+  const std::string window =
+      R"({"address": "0xc0de", "class": "firefox", "at": [100, 100], "size": [800, 300]})";
+  const std::string monitors =
+      R"([{"name": "HEADLESS-1", "x": 0, "y": 0, "width": 1920, "height": 1080, "focused": true}])";
+  hyprland.answer({window, monitors, window, monitors, "unknown request", "ok"});
+
+  auto picker = launch({"--paste"});
+  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+  const auto panel = panel_bounds(settled_screen("panel.png"));
+  ASSERT_TRUE(panel.has_value());
+  const int row_x = panel->x + panel->width / 2;
+  const int last_row_y = panel->y + panel->height - 16;
+  {
+    // Shift stays down on the seat's keyboard while the pointer clicks, once the picker
+    // has been told so (its protocol trace shows the modifiers with Shift's bit).
+    testing_support::Process shift({"wtype", "-M", "shift", "-s", "4000", "-m", "shift"});
+    static const std::regex shift_down(R"(wl_keyboard#\d+\.modifiers\(\d+, 1, 0, 0, 0\))");
+    ASSERT_TRUE(testing_support::wait_until([&] {
+      return std::regex_search(picker->err_so_far(), shift_down);
+    })) << picker->err_so_far();
+    ASSERT_TRUE(pointer_.click(row_x, last_row_y));
+    EXPECT_EQ(clipboard_after_copy("three"), "three");
+    EXPECT_EQ(exit_status(*picker), 0);
+    shift.wait();
+  }
+
+  picker = launch({"--paste"});
+  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+  ASSERT_TRUE(pointer_.click(row_x, last_row_y));
+  EXPECT_EQ(clipboard_after_copy("three"), "three");
+  const auto result = picker->wait(std::chrono::seconds(10));
+  EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
+  EXPECT_FALSE(("\n" + diagnostics(result.err)).contains("\nteskpick: ")) << result.err;
+
+  std::vector<std::string> requests;
+  for (const auto& exchange : hyprland.exchanges()) requests.push_back(exchange.request);
+  EXPECT_EQ(requests, (std::vector<std::string>{"j/activewindow", "j/monitors", "j/activewindow",
+                                                "j/monitors", "j/status",
+                                                "dispatch sendshortcut CTRL,V,address:0xc0de"}));
 }
 
 }  // namespace

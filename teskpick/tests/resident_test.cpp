@@ -382,6 +382,43 @@ TEST_F(ResidentTest, EachShowingIsPlacedByTheActiveWindowOfTheMoment) {
                                                 "j/monitors"}));
 }
 
+// `teskpick --paste` hands the option to the resident with its request, and Return then
+// pastes that showing's pick; the next showing without it only copies again.
+TEST_F(ResidentTest, PasteFromTheKeysCommandLineHoldsForItsShowing) {
+  env_.set("WAYLAND_DISPLAY", compositor_.runtime_dir() + "/" + std::getenv("WAYLAND_DISPLAY"));
+  FakeHyprland hyprland;
+  const std::string window =
+      R"({"address": "0xfeed", "class": "firefox", "fullscreen": 0, "at": [100, 100], "size": [400, 300]})";
+  const std::string monitors =
+      R"([{"name": "HEADLESS-1", "x": 0, "y": 0, "width": 1920, "height": 1080, "focused": true}])";
+  hyprland.answer({window, monitors, "unknown request", "ok", window, monitors});
+  auto resident = start_resident();
+
+  // A picker of its own run would still be open here, and the key's run with it.
+  const auto key = testing_support::run({TESKPICK_BINARY, "--paste"}, {}, 5s);
+  ASSERT_TRUE(key.exited && key.exit_code == 0) << key.err;
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("alpha"), "alpha");
+  ASSERT_TRUE(panel_becomes(false));
+
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Down");
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("beta"), "beta");
+  ASSERT_TRUE(panel_becomes(false));
+  EXPECT_TRUE(resident->running());
+
+  std::vector<std::string> requests;
+  for (const auto& exchange : hyprland.exchanges()) requests.push_back(exchange.request);
+  EXPECT_EQ(requests, (std::vector<std::string>{"j/activewindow", "j/monitors", "j/status",
+                                                "dispatch sendshortcut CTRL,V,address:0xfeed",
+                                                "j/activewindow", "j/monitors"}));
+  EXPECT_FALSE(("\n" + diagnostics(resident->err_so_far())).contains("\nteskpick: "))
+      << diagnostics(resident->err_so_far());
+}
+
 // Anything but the few words is ignored, and said once however often it comes.
 TEST_F(ResidentTest, OtherWordsAreIgnoredAndSaidOnce) {
   auto resident = start_resident();
@@ -436,7 +473,6 @@ TEST_F(ResidentTest, SocketActivationStartsItOnTheFirstKeyPress) {
   const auto key = press_key();
   EXPECT_TRUE(key.exited && key.exit_code == 0) << key.err;
   ASSERT_TRUE(panel_becomes(true)) << activator.err_so_far();
-  EXPECT_FALSE(fs::exists(lock_file())) << "no picker of its own run started";
   ASSERT_EQ(press_key().exit_code, 0);
   EXPECT_TRUE(panel_becomes(false));
 }

@@ -5,6 +5,7 @@ namespace {
 
 constexpr std::string_view kDefaultDisplay = "wayland-0";
 constexpr std::string_view kDisplayField = "display=";
+constexpr std::string_view kPasteWord = "paste";
 constexpr ResidentRequest kActions[] = {ResidentRequest::Toggle, ResidentRequest::Show,
                                         ResidentRequest::Hide};
 
@@ -31,8 +32,10 @@ std::optional<std::string> display_file(const char* xdg_runtime_dir, const char*
 }  // namespace
 
 std::string request_line(const WakeRequest& request) {
-  return std::string(action_word(request.action)) + " " + std::string(kDisplayField) +
-         request.display + "\n";
+  std::string line(action_word(request.action));
+  line += ' ';
+  if (request.paste) line += std::string(kPasteWord) + " ";
+  return line + std::string(kDisplayField) + request.display + "\n";
 }
 
 std::optional<WakeRequest> parse_request(std::string_view bytes) {
@@ -41,14 +44,22 @@ std::optional<WakeRequest> parse_request(std::string_view bytes) {
   const auto space = bytes.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
   const std::string_view word = bytes.substr(0, space);
-  const std::string_view field = bytes.substr(space + 1);
-  if (!field.starts_with(kDisplayField)) return std::nullopt;
+  std::string_view field = bytes.substr(space + 1);
+  bool paste = false;
+  while (!field.starts_with(kDisplayField)) {
+    const auto end = field.find(' ');
+    if (end == std::string_view::npos || field.substr(0, end) != kPasteWord || paste) {
+      return std::nullopt;
+    }
+    paste = true;
+    field.remove_prefix(end + 1);
+  }
   // A name that display_name() gives back unchanged: no path, no control bytes (nor a
   // second line), not empty.
   const std::string display(field.substr(kDisplayField.size()));
   if (display_name(display.c_str()) != display) return std::nullopt;
   for (const auto action : kActions) {
-    if (word == action_word(action)) return WakeRequest{action, display};
+    if (word == action_word(action)) return WakeRequest{action, display, paste};
   }
   return std::nullopt;
 }

@@ -23,6 +23,9 @@ enum class ResidentRequest { Toggle, Show, Hide };
 struct WakeRequest {
   ResidentRequest action{};
   std::string display;  // as display_name() gives it
+  // `teskpick --paste`: this showing pastes with Return and a click, and copies only with
+  // Shift.
+  bool paste = false;
 
   bool operator==(const WakeRequest&) const = default;
 };
@@ -40,14 +43,17 @@ inline constexpr std::size_t kMaxRequestBytes = 512;
 // Longer than any answer.
 inline constexpr std::size_t kMaxReplyBytes = 32;
 
-// One line: the word ("toggle", "show" or "hide"), a space, "display=" and the
-// display's name, a line feed: "toggle display=wayland-1\n". The display comes last and
-// takes the rest of the line, so a name may hold spaces; words for later options go
-// between the two.
+// One line: the word ("toggle", "show" or "hide"), a space, the option words with a
+// space after each ("paste " for `paste`), "display=" and the display's name, a line feed:
+// "toggle display=wayland-1\n", "toggle paste display=wayland-1\n". The display comes
+// last and takes the rest of the line, so a name may hold spaces.
 std::string request_line(const WakeRequest& request);
 
-// The request a peer's bytes spell, or none for anything else: another word, no display
-// or one that display_name() would not give, no line feed, bytes after it.
+// The request a peer's bytes spell, or none for anything else: another word, an option
+// word this resident does not know or given twice, no display or one that display_name()
+// would not give, no line feed, bytes after it. A front program's option that its
+// resident does not know is refused, not dropped, so that the front program starts a
+// picker of its own that does know it.
 std::optional<WakeRequest> parse_request(std::string_view bytes);
 
 // The display's part of a socket name: the last component of WAYLAND_DISPLAY, which may

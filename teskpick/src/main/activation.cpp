@@ -16,22 +16,34 @@ void install_stylesheets() {
 }
 
 PickerWindow build_picker(GtkApplication* application, const History& history,
-                          const PanelPlacement& placement, CloseAction::Leaves leaves) {
+                          const PanelPlacement& placement, CloseAction::Leaves leaves,
+                          PasteOptions paste) {
   GtkWindow* window = create_overlay_window(application, "teskpick");
   Panel panel = build_panel(history.entries, history.pinned, placement);
   gtk_window_set_child(window, panel.box);
-  connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window, leaves));
-  return {window, panel};
+  auto picks = std::make_shared<PickState>();
+  picks->options = std::move(paste);
+  connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window, leaves),
+                          picks);
+  return {window, panel, picks};
 }
 
 void activate(GtkApplication* application, const ActivationState& state) {
   install_stylesheets();
-  // Both queries are always made, in this order.
-  const auto window_below = active_window();
+  // Both queries are always made, in this order. The active window's reply also names
+  // the window a paste goes to.
+  const auto active_reply = active_window_reply();
+  const auto window_below = active_reply.and_then(active_window_from_json);
   const auto monitor = focused_monitor();
-  const PickerWindow picker = build_picker(
-      application, state.history, place_panel(window_below, monitor), CloseAction::Leaves::Run);
-  if (state.screenshot) start_screenshot(picker.window, *state.screenshot);
+  const PickerWindow picker =
+      build_picker(application, state.history, place_panel(window_below, monitor),
+                   CloseAction::Leaves::Run, state.paste);
+  if (state.screenshot) {
+    start_screenshot(picker.window, *state.screenshot);
+  } else {
+    note_paste_origin(*picker.picks, gtk_widget_get_display(GTK_WIDGET(picker.window)),
+                      state.paste.paste, active_reply);
+  }
   gtk_window_present(picker.window);
   gtk_widget_grab_focus(GTK_WIDGET(picker.panel.search));
   load_thumbnails_after_first_frame(picker.window);

@@ -11,12 +11,14 @@
 #include "history_listing.hpp"
 #include "overlay_window.hpp"
 #include "panel.hpp"
+#include "paste_session.hpp"
 
 namespace teskpick {
 
 struct ActivationState {
   History history;
   std::optional<ScreenshotOptions> screenshot;
+  PasteOptions paste;
 };
 
 // Installs the shared theme and the panel's stylesheet for the display, with their
@@ -24,13 +26,16 @@ struct ActivationState {
 void install_stylesheets();
 
 // The picker's window, not yet shown, holding the panel for `entries` placed as given,
-// with every handler connected; leaving it closes or hides it, as `leaves` says.
+// with every handler connected; leaving it closes or hides it, as `leaves` says. Its
+// openings note in `picks` where a paste goes.
 struct PickerWindow {
   GtkWindow* window = nullptr;
   Panel panel;
+  SharedPickState picks;
 };
 PickerWindow build_picker(GtkApplication* application, const History& history,
-                          const PanelPlacement& placement, CloseAction::Leaves leaves);
+                          const PanelPlacement& placement, CloseAction::Leaves leaves,
+                          PasteOptions paste);
 
 // Builds and presents the picker for `application`.
 void activate(GtkApplication* application, const ActivationState& state);

@@ -30,14 +30,22 @@ constexpr char kHeightHelp[] = "Capture canvas height \u2014 see `width`";
 constexpr char kResidentHelp[] =
     "Stay running with the picker built and hidden, and show it whenever `teskpick` runs";
 
+constexpr char kPasteHelp[] =
+    "Return and a click paste the entry into the window that had the keyboard, and Shift+Return "
+    "and Shift+click only copy it (without it, the other way round)";
+constexpr char kPasteKeysHelp[] =
+    "Paste into windows of the application id APP_ID with KEYS, ctrl+v or ctrl+shift+v, "
+    "instead of the keys its desktop entry suggests. May be repeated";
+
 constexpr char kMissingOutput[] = "teskpick: --screenshot requires --output\n";
 
 // The options that take a value, with the value's name.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kValueOptions{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kValueOptions{{
     {"--screenshot", "SCREENSHOT"},
     {"--output", "OUTPUT"},
     {"--width", "WIDTH"},
     {"--height", "HEIGHT"},
+    {"--paste-keys", "APP_ID=KEYS"},
 }};
 
 // Help in the usual layout of long-option programs: "-h, --help", long-only options
@@ -77,6 +85,15 @@ CLI::Validator decimal_u32_value() {
         if (!number) return value + " is not a decimal number from 0 to 4294967295";
         value = std::to_string(*number);
         return {};
+      },
+      "");
+}
+
+CLI::Validator paste_keys_value() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const auto parsed = parse_paste_keys_override(value);
+        return parsed ? std::string() : parsed.error();
       },
       "");
 }
@@ -138,6 +155,12 @@ std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>&
       ->transform(decimal_u32_value())
       ->capture_default_str();
   auto* resident = app.add_flag("--resident", cli.resident, kResidentHelp);
+  app.add_flag("--paste", cli.paste, kPasteHelp);
+  std::vector<std::string> paste_keys;
+  app.add_option("--paste-keys", paste_keys, kPasteKeysHelp)
+      ->type_name("APP_ID=KEYS")
+      ->check(paste_keys_value())
+      ->allow_extra_args(false);
   app.set_version_flag("--version", std::string(kCommandName) + " " + std::string(kVersion),
                        "Print the version and exit");
   // Declared again so that it comes after the program's own options in the help.
@@ -167,6 +190,7 @@ std::expected<Cli, EarlyExit> parse_command_line(const std::vector<std::string>&
         EarlyExit{2, OutputStream::Stderr, CLI::FailureMessage::simple(&app, error)});
   }
   if (output) cli.output = std::filesystem::path(*output);
+  for (const auto& item : paste_keys) cli.paste_keys.push_back(*parse_paste_keys_override(item));
   return cli;
 }
 
@@ -175,6 +199,19 @@ std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* ar
   args.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
   return parse_command_line(args);
+}
+
+std::vector<std::string> toolkit_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0 && (args[i] == "--paste" || args[i].starts_with("--paste-keys="))) continue;
+    if (i > 0 && args[i] == "--paste-keys") {
+      ++i;  // and its value
+      continue;
+    }
+    kept.push_back(args[i]);
+  }
+  return kept;
 }
 
 std::expected<std::optional<ScreenshotOptions>, EarlyExit> screenshot_options(const Cli& cli) {

@@ -40,36 +40,32 @@ bool start_wl_copy(const std::vector<std::string>& arguments, int input) {
   return launch && start_detached(*launch);
 }
 
-void copy_png(const ClipEntry& entry) {
-  if (!entry.image_path) return;
+bool copy_png(const ClipEntry& entry) {
+  if (!entry.image_path) return false;
   // Anything but a regular file counts as missing: a FIFO would keep the picker waiting
   // for a writer, and a device or a folder is no image.
   const auto image = open_regular_file(*entry.image_path);
-  if (!image) return;
-  start_wl_copy({"--type", "image/png"}, image->get());
+  if (!image) return false;
+  return start_wl_copy({"--type", "image/png"}, image->get());
 }
 
-void copy_text(const ClipEntry& entry) {
-  if (!entry.content) return;
+bool copy_text(const ClipEntry& entry) {
+  if (!entry.content) return false;
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
   UniqueFd read_end(ends[0]);
   const UniqueFd write_end(ends[1]);
-  if (!start_wl_copy({}, read_end.get())) return;
+  if (!start_wl_copy({}, read_end.get())) return false;
   // Only wl-copy may hold the reading end: should it stop reading, the write then fails
   // instead of waiting forever on a reader that is still us.
   read_end.reset();
-  (void)write_all(write_end.get(), *entry.content);
+  return write_all(write_end.get(), *entry.content).has_value();
 }
 
 }  // namespace
 
-void copy_to_clipboard(ClipEntry entry) {
-  if (entry.mime_type == "image/png") {
-    copy_png(entry);
-  } else {
-    copy_text(entry);
-  }
+bool copy_to_clipboard(ClipEntry entry) {
+  return entry.mime_type == "image/png" ? copy_png(entry) : copy_text(entry);
 }
 
 }  // namespace teskpick

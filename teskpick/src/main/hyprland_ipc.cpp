@@ -81,8 +81,10 @@ std::optional<nlohmann::json> hyprland_json(std::string_view request) {
 }
 
 std::optional<ActiveWindow> active_window() {
-  return hyprland_json("j/activewindow").and_then(active_window_from_json);
+  return active_window_reply().and_then(active_window_from_json);
 }
+
+std::optional<nlohmann::json> active_window_reply() { return hyprland_json("j/activewindow"); }
 
 std::optional<Monitor> focused_monitor() {
   return hyprland_json("j/monitors").and_then(focused_monitor_from_json);

@@ -29,6 +29,10 @@ std::optional<nlohmann::json> hyprland_json(std::string_view request);
 // "j/activewindow", unless that window is fullscreen or has no class.
 std::optional<ActiveWindow> active_window();
 
+// The "j/activewindow" reply itself, for a caller that reads more of it than
+// active_window() does.
+std::optional<nlohmann::json> active_window_reply();
+
 // "j/monitors": the focused monitor, or the first one when none claims the focus.
 std::optional<Monitor> focused_monitor();
 

@@ -34,4 +34,8 @@ KeyAction key_action(unsigned int keyval, bool control) {
   }
 }
 
+Pick pick_for(bool shift, bool paste_option) {
+  return shift != paste_option ? Pick::Paste : Pick::Copy;
+}
+
 }  // namespace teskpick

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
 
   // A resident picker is no toggle of its own run: the key reaches it through its
   // socket, and the single-instance lock stays free for pickers started the usual way.
-  if (cli->resident) return teskpick::run_resident(kApplicationId);
+  teskpick::PasteOptions paste{cli->paste, std::move(cli->paste_keys)};
+  if (cli->resident) return teskpick::run_resident(kApplicationId, std::move(paste));
 
   std::optional<teskpick::InstanceLock> lock;
   if (!*screenshot) {
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     lock = std::move(*taken);
   }
 
-  teskpick::ActivationState state{teskpick::read_history(), std::move(*screenshot)};
+  teskpick::ActivationState state{teskpick::read_history(), std::move(*screenshot),
+                                  std::move(paste)};
   const bool screenshot_mode = state.screenshot.has_value();
 
   auto app = tesk::GObjectPtr<GtkApplication>::adopt(
@@ -73,11 +75,16 @@ int main(int argc, char** argv) {
         teskpick::activate(application, state);
       });
 
-  // The toolkit must not see screenshot mode's options.
+  // The toolkit must not see screenshot mode's options, nor the paste options.
   if (screenshot_mode) {
     g_application_run(G_APPLICATION(app.get()), 0, nullptr);
   } else {
-    g_application_run(G_APPLICATION(app.get()), argc, argv);
+    std::vector<std::string> kept =
+        teskpick::toolkit_arguments(std::vector<std::string>(argv, argv + argc));
+    std::vector<char*> toolkit_argv;
+    for (auto& argument : kept) toolkit_argv.push_back(argument.data());
+    toolkit_argv.push_back(nullptr);
+    g_application_run(G_APPLICATION(app.get()), static_cast<int>(kept.size()), toolkit_argv.data());
   }
   app = {};
   lock.reset();  // removes the lock file, then closes it

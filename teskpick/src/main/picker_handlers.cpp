@@ -7,7 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "copy_back.hpp"
 #include "history_store.hpp"
 #include "key_table.hpp"
 #include "outside_click.hpp"
@@ -79,11 +78,27 @@ void move_selection(GtkListBox* list, std::optional<std::size_t> target) {
   if (target) select_index(list, target);
 }
 
-void activate_row(GtkListBoxRow* row, const CloseAction& close) {
+// What the row's entry is picked for: Shift, held with Return or the click, picks the
+// other way from the run's default.
+struct Picking {
+  GtkWindow* window;
+  SharedPickState state;
+  SharedCloseAction close;
+};
+
+void activate_row(GtkListBoxRow* row, const Picking& picking, bool shift) {
   const ClipEntry* entry = row ? row_entry(row) : nullptr;
   if (entry == nullptr) return;
-  copy_to_clipboard(*entry);
-  close();
+  pick_entry(picking.window, *entry, pick_for(shift, picking.state->paste_by_default),
+             picking.state, picking.close);
+}
+
+// A click carries no modifiers of its own to the row; the keyboard's state of the moment
+// tells whether Shift is held with it.
+bool shift_held(GtkWidget* widget) {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+  return keyboard && (gdk_device_get_modifier_state(keyboard) & GDK_SHIFT_MASK) != 0;
 }
 
 // On a connection of its own, closed again at once; whether the row is gone.
@@ -143,17 +158,17 @@ void delete_selected(const FilterState& state) {
   drop_row(state, row);
 }
 
-gboolean on_key_pressed(const FilterState& state, const CloseAction& close, guint keyval,
+gboolean on_key_pressed(const FilterState& state, const Picking& picking, guint keyval,
                         GdkModifierType modifiers) {
   GtkListBox* list = state.list.get();
   switch (key_action(keyval, (modifiers & GDK_CONTROL_MASK) != 0)) {
     case KeyAction::None:
       return GDK_EVENT_PROPAGATE;
     case KeyAction::Activate:
-      activate_row(gtk_list_box_get_selected_row(list), close);
+      activate_row(gtk_list_box_get_selected_row(list), picking, (modifiers & GDK_SHIFT_MASK) != 0);
       break;
     case KeyAction::Close:
-      close();
+      (*picking.close)();
       break;
     case KeyAction::SelectPrevious:
       move_selection(list, select_previous_visible(selected_index(list), visible_rows(list)));
@@ -200,19 +215,21 @@ void connect_filter_handlers(const Panel& panel, const SharedFilterState& state)
 }
 
 void connect_input_handlers(GtkWindow* window, const Panel& panel, const SharedFilterState& state,
-                            SharedCloseAction close) {
+                            const Picking& picking) {
+  const SharedCloseAction& close = picking.close;
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   tesk::connect_signal<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
       keys, "key-pressed",
-      [close, state](GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers) {
-        return on_key_pressed(*state, *close, keyval, modifiers);
+      [picking, state](GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers) {
+        return on_key_pressed(*state, picking, keyval, modifiers);
       });
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 
   tesk::connect_signal<void(GtkListBox*, GtkListBoxRow*)>(
-      panel.list, "row-activated",
-      [close](GtkListBox*, GtkListBoxRow* row) { activate_row(row, *close); });
+      panel.list, "row-activated", [picking](GtkListBox* list, GtkListBoxRow* row) {
+        activate_row(row, picking, shift_held(GTK_WIDGET(list)));
+      });
 
   GtkGesture* click = gtk_gesture_click_new();
   tesk::connect_signal<void(GtkGestureClick*, int, double, double)>(
@@ -242,10 +259,12 @@ void apply_filter(GtkListBox* list, std::string_view query, Category category) {
   select_index(list, first_visible(visible));
 }
 
-void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close) {
+void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close,
+                             SharedPickState picks) {
   const auto state = filter_state(panel);
   connect_filter_handlers(panel, state);
-  connect_input_handlers(window, panel, state, std::move(close));
+  // The window owns the handlers, so they hold it without a reference of their own.
+  connect_input_handlers(window, panel, state, Picking{window, std::move(picks), std::move(close)});
   sync_pinned_chip(*state);
 }
 

@@ -1,5 +1,6 @@
 // The picker's input: search text and chips narrow the list, keys move the selection,
-// copy or delete the selected entry, clicks pick a row or close the picker.
+// pick (copy, or copy and paste) or delete the selected entry, clicks pick a row or close
+// the picker.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,6 +10,7 @@
 #include "filter.hpp"
 #include "overlay_window.hpp"
 #include "panel.hpp"
+#include "paste_session.hpp"
 
 namespace teskpick {
 
@@ -17,7 +19,9 @@ void apply_filter(GtkListBox* list, std::string_view query, Category category);
 
 // Connects every handler, in the order the picker relies on: the chips ("All" first),
 // the search entry, then the key controller, the row activation and the outside click.
-void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close);
+// Return and a click pick the way `picks` says for the opening of the moment.
+void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close,
+                             SharedPickState picks);
 
 // Back to how a picker starts: an empty query, the All chip active (the Pinned chip
 // there when a row is pinned), every row passing the filter and the first one selected,

@@ -54,7 +54,7 @@ void say_once(bool& said, const std::string& line) {
 void serve(Resident& resident, PeerConnection& connection, const WakeRequest& request) {
   switch (answer_request(connection, request, resident.display)) {
     case Answer::Taken:
-      resident.picker->handle(request.action);
+      resident.picker->handle(request);
       break;
     case Answer::OtherDisplay:
       say_once(resident.said_other_display, "turned away a request for the display " +
@@ -149,7 +149,7 @@ std::string opened_display() {
 
 }  // namespace
 
-int run_resident(const char* application_id) {
+int run_resident(const char* application_id, PasteOptions paste) {
   auto socket = listening_socket();
   if (!socket) {
     std::fprintf(stderr, "teskpick: %s\n", socket.error().c_str());
@@ -172,9 +172,9 @@ int run_resident(const char* application_id) {
   auto application = tesk::GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE));
   tesk::connect_signal<void(GtkApplication*)>(
-      application.get(), "activate", [&resident](GtkApplication* app) {
+      application.get(), "activate", [&resident, &paste](GtkApplication* app) {
         if (resident.picker) return;
-        resident.picker = std::make_unique<ResidentPicker>(app);
+        resident.picker = std::make_unique<ResidentPicker>(app, std::move(paste));
         // Connections that came meanwhile (the key press that started it, too) wait in
         // the socket's queue and are served from here on.
         g_unix_fd_add(resident.socket.fd(), G_IO_IN, on_connection, &resident);

@@ -15,14 +15,16 @@ constexpr guint kReadAgainMs = 150;
 
 // Before the window exists, as at a picker's own start, so the panel is styled from its
 // first layout on. The rows come from the first reading, after.
-PickerWindow build_styled(GtkApplication* application) {
+PickerWindow build_styled(GtkApplication* application, PasteOptions paste) {
   install_stylesheets();
-  return build_picker(application, History{}, PanelPlacement{}, CloseAction::Leaves::Resident);
+  return build_picker(application, History{}, PanelPlacement{}, CloseAction::Leaves::Resident,
+                      std::move(paste));
 }
 
 }  // namespace
 
-ResidentPicker::ResidentPicker(GtkApplication* application) : picker_(build_styled(application)) {
+ResidentPicker::ResidentPicker(GtkApplication* application, PasteOptions paste)
+    : picker_(build_styled(application, std::move(paste))) {
   // A locked history leaves the rows empty for now; the first showing reads it again.
   read_rows();
   gtk_widget_realize(GTK_WIDGET(picker_.window));
@@ -31,17 +33,18 @@ ResidentPicker::ResidentPicker(GtkApplication* application) : picker_(build_styl
 
 ResidentPicker::~ResidentPicker() { stop_reading_again(); }
 
-void ResidentPicker::handle(ResidentRequest request) {
-  switch (request) {
+void ResidentPicker::handle(const WakeRequest& request) {
+  const bool paste = request.paste || picker_.picks->options.paste;
+  switch (request.action) {
     case ResidentRequest::Toggle:
       if (shown()) {
         hide();
       } else {
-        show();
+        show(paste);
       }
       break;
     case ResidentRequest::Show:
-      show();
+      show(paste);
       break;
     case ResidentRequest::Hide:
       hide();
@@ -61,14 +64,17 @@ bool ResidentPicker::read_rows() {
   return true;
 }
 
-void ResidentPicker::show() {
+void ResidentPicker::show(bool paste) {
   const bool read = read_rows();
   // Both queries are always made, in this order, as at a picker's own start.
-  const auto window_below = active_window();
+  const auto active_reply = active_window_reply();
+  const auto window_below = active_reply.and_then(active_window_from_json);
   const auto monitor = focused_monitor();
   place_panel_box(picker_.panel.box, place_panel(window_below, monitor));
   tesk::refresh_stylesheets();
   reset_filter(picker_.panel);
+  note_paste_origin(*picker_.picks, gtk_widget_get_display(GTK_WIDGET(picker_.window)), paste,
+                    active_reply);
   gtk_window_present(picker_.window);
   gtk_widget_grab_focus(GTK_WIDGET(picker_.panel.search));
   if (!read) read_again_soon();

@@ -13,12 +13,14 @@ class ResidentPicker {
   // Builds the picker, hidden, for the history as it is now, and makes ready what its
   // first showing would otherwise pay for (the window's surface and renderer, the
   // thumbnails, the entries' texts).
-  explicit ResidentPicker(GtkApplication* application);
+  ResidentPicker(GtkApplication* application, PasteOptions paste);
   ~ResidentPicker();
   ResidentPicker(const ResidentPicker&) = delete;
   ResidentPicker& operator=(const ResidentPicker&) = delete;
 
-  void handle(ResidentRequest request);
+  // A showing pastes with Return and a click when the request says `paste`, or the
+  // resident was started with --paste.
+  void handle(const WakeRequest& request);
   bool shown() const;
   // The present, as a fresh picker would draw it: the entries read again (rows of
   // entries held already kept, with their thumbnails, and only new entries read whole),
@@ -26,7 +28,7 @@ class ResidentPicker {
   // are now, an empty query, the All chip, the first row selected and the keyboard
   // taken. A history that another program holds locked holds up nothing: the panel
   // shows the rows of the last reading, and the rows follow once a reading succeeds.
-  void show();
+  void show(bool paste);
   void hide();
 
  private:

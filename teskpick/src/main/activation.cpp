@@ -1,5 +1,8 @@
 #include "activation.hpp"
 
+#include <memory>
+
+#include "gobject_ptr.hpp"
 #include "hyprland_ipc.hpp"
 #include "panel_stylesheet.hpp"
 #include "picker_handlers.hpp"
@@ -23,6 +26,14 @@ PickerWindow build_picker(GtkApplication* application, const History& history,
   gtk_window_set_child(window, panel.box);
   auto picks = std::make_shared<PickState>();
   picks->options = std::move(paste);
+  // Hidden without a paste to make, the panel lets go of what it noted for one: the
+  // compositor's toplevel list, left unread on the paster's queue while a resident picker
+  // waits hidden, would only pile up there.
+  tesk::connect_signal<void(GtkWidget*)>(GTK_WIDGET(window), "hide",
+                                         [weak = std::weak_ptr<PickState>(picks)](GtkWidget*) {
+                                           const auto state = weak.lock();
+                                           if (state && !state->picking) state->keyboard.reset();
+                                         });
   connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window, leaves),
                           picks);
   return {window, panel, picks};

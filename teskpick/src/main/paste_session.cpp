@@ -108,6 +108,7 @@ void finish(PendingPaste* pending, bool clipboard_changed) {
   } else {
     say("nothing was pasted: the clipboard did not take the entry in time");
   }
+  pending->state->keyboard.reset();
   pending->state->picking = false;
   if (pending->application) g_application_release(pending->application.get());
   delete pending;

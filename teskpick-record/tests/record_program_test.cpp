@@ -150,6 +150,74 @@ TEST_F(RecordProgramTest, SkippedTextSaysWhyOnOneLine) {
   EXPECT_EQ(stored(), recorded);
 }
 
+// A text kept out by a pattern leaves no trace: no row, no file, and only the reason on
+// standard error, never the text.
+TEST_F(RecordProgramTest, TextPatternsKeepTextsOutWithoutATrace) {
+  const std::vector<std::string> options = {"--ignore-text", "^otp [0-9]+$", "--ignore-secrets"};
+  struct Case {
+    std::string input;
+    std::string says;  // empty: recorded
+  };
+  const Case cases[] = {
+      {"otp 481516", "skipped a text that matches --ignore-text '^otp [0-9]+$'"},
+      {"export GITHUB_TOKEN=ghp_1234567890abcdefghijABCDEFGHIJ123456",
+       "skipped a text that matches --ignore-secrets (a GitHub token)"},
+      {"the otp 481516 is not alone on its line", ""},
+      {"ghp_ tokens are 40 characters long", ""},
+  };
+  const auto stored = [&] { return fs::exists(history_db()) ? rows().size() : 0; };
+  std::size_t recorded = 0;
+  for (const auto& [input, says] : cases) {
+    const auto result = run_recorder(input, "data", options);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << input << ": " << result.err;
+    EXPECT_EQ(result.err, says.empty() ? "" : "teskpick-record: " + says + "\n") << input;
+    if (says.empty()) ++recorded;
+    ASSERT_EQ(stored(), recorded) << input;
+  }
+  // An image is no text: the patterns leave it alone.
+  EXPECT_EQ(run_recorder(testing_support::black_png({4, 4}), "data", options).exit_code, 0);
+  EXPECT_EQ(rows().size(), recorded + 1);
+  EXPECT_EQ(image_files().size(), 1u);
+}
+
+TEST_F(RecordProgramTest, ABadPatternIsAUsageErrorThatRecordsNothing) {
+  const auto result = run_recorder("anything", "data", {"--ignore-text", "([a-z]"});
+  expect_one_failure_line(result, "--ignore-text '([a-z]' is not a regular expression: ");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_FALSE(fs::exists(data_home()));
+}
+
+// While paused, every copy is skipped without a word; --resume and the pause's end both
+// bring recording back.
+TEST_F(RecordProgramTest, APausedRecorderSkipsSilentlyUntilItEnds) {
+  const auto run_command = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TESKPICK_RECORD_BINARY);
+    return testing_support::run(args, {});
+  };
+  const auto paused = run_command({"--pause"});
+  EXPECT_TRUE(paused.exited && paused.exit_code == 0) << paused.err;
+  EXPECT_EQ(paused.out, "paused until resumed\n");
+  for (const std::string& input : {std::string("secret"), testing_support::black_png({4, 4})}) {
+    const auto skipped = run_recorder(input);
+    EXPECT_TRUE(skipped.exited && skipped.exit_code == 0) << skipped.err;
+    EXPECT_EQ(skipped.err, "");
+  }
+  EXPECT_FALSE(fs::exists(data_home())) << "nothing is written while paused";
+  EXPECT_EQ(run_command({"--status"}).out, "paused until resumed\n");
+
+  EXPECT_EQ(run_command({"--resume"}).out, "recording\n");
+  EXPECT_EQ(run_recorder("after the pause").exit_code, 0);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].content, "after the pause");
+
+  // A pause whose end has passed, as after a suspend over it, counts as none.
+  std::ofstream(runtime_dir() + "/teskpick-record.pause")
+      << "until " << clock_seconds() - 1 << "\n";
+  EXPECT_EQ(run_command({"--status"}).out, "recording\n");
+  EXPECT_EQ(run_recorder("the pause has ended").exit_code, 0);
+  EXPECT_EQ(rows().size(), 2u);
+}
+
 TEST_F(RecordProgramTest, TheItemLimitComesFromTheCommandLine) {
   for (const char* text : {"one", "two", "three"}) {
     auto result = run_recorder(text, std::string("data"), {"--max-items", "2"});

@@ -39,6 +39,11 @@ std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, Cl
                                                "(--max-text-bytes)",
                                                bytes.size(), settings.max_text_bytes)};
     }
+    if (settings.text_screen != nullptr) {
+      if (auto reason = settings.text_screen->skip_reason(bytes)) {
+        return Verdict{std::nullopt, std::move(*reason)};
+      }
+    }
     return Verdict{};
   }
   if (kind == ClipKind::Png) {

@@ -218,6 +218,66 @@ TEST_F(RecordProgramTest, APausedRecorderSkipsSilentlyUntilItEnds) {
   EXPECT_EQ(rows().size(), 2u);
 }
 
+// A password manager clears the clipboard after its time-out: with --forget-cleared the
+// entry it had put there goes too, but only that one, only while it is new, and never a
+// pinned one.
+TEST_F(RecordProgramTest, AClearedClipboardTakesItsEntryAlong) {
+  const std::vector<std::string> forget = {"--forget-cleared"};
+  const auto copy = [&](const std::string& input, std::optional<std::string> state = "data") {
+    const auto result = run_recorder(input, std::move(state), forget);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << result.err;
+    return result;
+  };
+  const auto contents = [&] {
+    std::vector<std::string> texts;
+    for (const auto& row : rows()) texts.push_back(row.content.value_or("(image)"));
+    return texts;
+  };
+
+  copy("kept");
+  copy("hunter2");
+  EXPECT_EQ(copy("", "clear").err,
+            "teskpick-record: removed the entry that the clipboard was cleared of "
+            "(--forget-cleared)\n");
+  EXPECT_EQ(contents(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(copy("", "clear").err, "") << "a second clearing takes nothing more";
+  EXPECT_EQ(contents(), std::vector<std::string>{"kept"});
+
+  // The manager marked its copy: nothing was recorded, and the clearing must not take the
+  // user's own copy before it.
+  copy("my own copy");
+  copy("s3cr3t", "sensitive");
+  copy("", "clear");
+  EXPECT_EQ(contents(), (std::vector<std::string>{"my own copy", "kept"}));
+
+  // An image goes with its file.
+  copy(testing_support::black_png({4, 4}));
+  ASSERT_EQ(image_files().size(), 1u);
+  copy("", "clear");
+  EXPECT_EQ(contents(), (std::vector<std::string>{"my own copy", "kept"}));
+  EXPECT_TRUE(image_files().empty());
+
+  // Too old to be a manager's, or pinned: it stays.
+  copy("an old copy");
+  exec("UPDATE history SET timestamp = timestamp - 121 WHERE content = 'an old copy'");
+  copy("", "clear");
+  copy("a pinned copy");
+  exec("CREATE TABLE IF NOT EXISTS pins (content_hash TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID");
+  exec("INSERT INTO pins SELECT content_hash FROM history WHERE content = 'a pinned copy'");
+  copy("", "clear");
+  EXPECT_EQ(contents().size(), 4u);
+
+  // A longer time, given; and without the option a clearing changes nothing.
+  copy("within ten minutes");
+  exec("UPDATE history SET timestamp = timestamp - 300");  // every row, so it stays the newest
+  EXPECT_EQ(run_recorder("", "clear", {"--forget-cleared", "10m"}).exit_code, 0);
+  EXPECT_EQ(contents().size(), 4u);
+  copy("no option");
+  EXPECT_EQ(run_recorder("", "clear").exit_code, 0);
+  EXPECT_EQ(contents().front(), "no option");
+  EXPECT_EQ(contents().size(), 5u);
+}
+
 TEST_F(RecordProgramTest, TheItemLimitComesFromTheCommandLine) {
   for (const char* text : {"one", "two", "three"}) {
     auto result = run_recorder(text, std::string("data"), {"--max-items", "2"});

@@ -2,7 +2,8 @@
 // with the new content on standard input and its state in CLIPBOARD_STATE. A skipped
 // capture is a success, with one line on standard error when it deserves a word; a
 // failure is one line on standard error and status 1. While recording is paused every
-// capture is skipped without a word. `--clear` empties the history instead and reports
+// capture is skipped without a word. With --forget-cleared, a clearing of the clipboard
+// removes the entry it held. `--clear` empties the history instead and reports
 // how many entries went; `--pause`, `--resume` and `--status` handle the pause.
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "cleared_entry.hpp"
 #include "clipboard_state.hpp"
 #include "history_clearing.hpp"
 #include "pause_command.hpp"
@@ -83,6 +85,39 @@ bool recording_paused(std::int64_t now) {
   return path && teskpick::read_pause(*path, now);
 }
 
+// What one capture leaves: the run's status, and the hash of the entry now on top for the
+// clipboard's content when this run recorded it.
+struct Capture {
+  int status = 0;
+  std::optional<std::string> recorded_hash;
+};
+
+Capture capture(const teskpick::RecordCli& cli, const teskpick::TextScreen* screen,
+                const std::string& bytes, std::int64_t now) {
+  if (!teskpick::clipboard_holds_data(clipboard_state())) return {};
+  if (recording_paused(now)) return {};
+  auto recorded = teskpick::record_clipboard(
+      bytes, {now, cli.max_items, std::nullopt, cli.max_text_bytes, cli.max_age, screen});
+  if (!recorded) return {fail(recorded.error()), std::nullopt};
+  if (!recorded->skip_reason.empty()) {
+    std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());
+  }
+  if (recorded->kind != teskpick::RecordOutcome::Recorded) return {};
+  return {0, std::move(recorded->content_hash)};
+}
+
+int forget(const std::string& note, std::int64_t now, std::int64_t within) {
+  auto forgotten = teskpick::forget_cleared_entry(note, now, within);
+  if (!forgotten) return fail(forgotten.error());
+  if (*forgotten) {
+    std::fputs(
+        "teskpick-record: removed the entry that the clipboard was cleared of "
+        "(--forget-cleared)\n",
+        stderr);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,15 +143,16 @@ int main(int argc, char** argv) {
   // broken pipe.
   auto bytes = read_standard_input();
   if (!bytes) return fail(bytes.error());
-  if (!teskpick::clipboard_holds_data(clipboard_state())) return 0;
   const std::int64_t now = seconds_since_epoch();
-  if (recording_paused(now)) return 0;
-  auto recorded =
-      teskpick::record_clipboard(*bytes, {now, cli->max_items, std::nullopt, cli->max_text_bytes,
-                                          cli->max_age, screen ? &*screen : nullptr});
-  if (!recorded) return fail(recorded.error());
-  if (!recorded->skip_reason.empty()) {
-    std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());
+  if (!cli->forget_cleared) return capture(*cli, screen ? &*screen : nullptr, *bytes, now).status;
+
+  const auto note = teskpick::last_recorded_path(std::getenv("XDG_RUNTIME_DIR"));
+  if (clipboard_state() == "clear") return note ? forget(*note, now, *cli->forget_cleared) : 0;
+  const Capture captured = capture(*cli, screen ? &*screen : nullptr, *bytes, now);
+  if (note) {
+    if (auto noted = teskpick::note_last_recorded(*note, captured.recorded_hash); !noted) {
+      std::fprintf(stderr, "teskpick-record: %s\n", noted.error().c_str());
+    }
   }
-  return 0;
+  return captured.status;
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cleared_entry.hpp"
 #include "duration.hpp"
 #include "version.hpp"
 
@@ -30,6 +31,10 @@ constexpr char kIgnoreTextHelp[] =
 constexpr char kIgnoreSecretsHelp[] =
     "Skip a text that holds a private key or an access token of a published form (GitHub, "
     "GitLab, Slack, AWS, Google, Stripe, npm, PyPI)";
+constexpr char kForgetClearedHelp[] =
+    "When the clipboard is cleared (as password managers do after a time-out), remove the "
+    "entry it held if it was recorded less than DURATION before (default 2m); pinned entries "
+    "stay";
 constexpr char kPauseHelp[] =
     "Record nothing until --resume, or for DURATION (as --max-age), then exit";
 constexpr char kResumeHelp[] = "End a pause, then exit";
@@ -86,6 +91,11 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   auto* ignore_text =
       app.add_option("--ignore-text", cli.ignore_text, kIgnoreTextHelp)->type_name("PATTERN");
   auto* ignore_secrets = app.add_flag("--ignore-secrets", cli.ignore_secrets, kIgnoreSecretsHelp);
+  std::vector<std::string> forget_text;
+  auto* forget_cleared = app.add_option("--forget-cleared", forget_text, kForgetClearedHelp)
+                             ->type_name("[DURATION]")
+                             ->expected(0, 1)
+                             ->check(duration());
   std::vector<std::string> pause_text;
   auto* pause = app.add_option("--pause", pause_text, kPauseHelp)
                     ->type_name("[DURATION]")
@@ -102,8 +112,8 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here: CLI11's own excludes() would write itself into the help.
-    const CLI::Option* recordings[] = {max_items, max_text_bytes, max_age, ignore_text,
-                                       ignore_secrets};
+    const CLI::Option* recordings[] = {max_items,   max_text_bytes, max_age,
+                                       ignore_text, ignore_secrets, forget_cleared};
     const CLI::Option* commands[] = {clear, pause, resume, status};
     for (const CLI::Option* command : commands) {
       if (command->count() == 0) continue;
@@ -132,6 +142,10 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
         CommandLineExit{2, false, "teskpick-record: " + std::string(error.what()) + "\n"});
   }
   if (max_age_text) cli.max_age = parse_duration(*max_age_text);
+  if (forget_cleared->count() > 0) {
+    cli.forget_cleared =
+        forget_text.empty() ? kDefaultForgetWithin : *parse_duration(forget_text.front());
+  }
   if (pause->count() > 0) {
     cli.pause_command = PauseCommand::Pause;
     if (!pause_text.empty()) cli.pause_for = parse_duration(pause_text.front());

@@ -1,5 +1,6 @@
 // The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--max-age
-// DURATION`, `--ignore-text PATTERN`, `--ignore-secrets`, `--clear` with `--with-pinned`,
+// DURATION`, `--ignore-text PATTERN`, `--ignore-secrets`, `--forget-cleared [DURATION]`,
+// `--clear` with `--with-pinned`,
 // `--pause [DURATION]`, `--resume`, `--status`, `--version` and `--help`. Nothing here
 // prints or exits; main writes an early exit's text to its stream and ends with its status.
 #pragma once
@@ -32,6 +33,9 @@ struct RecordCli {
   bool with_pinned = false;                            // clearing takes the pinned entries too
   std::vector<std::string> ignore_text;  // ICU patterns; a text in which one is found is skipped
   bool ignore_secrets = false;           // skip texts holding a secret of unmistakable form
+  // --forget-cleared: seconds within which the entry a clearing of the clipboard took is
+  // forgotten; none without the option.
+  std::optional<std::int64_t> forget_cleared;
   PauseCommand pause_command = PauseCommand::None;
   std::optional<std::int64_t> pause_for;  // seconds; none with --pause: until --resume
 };

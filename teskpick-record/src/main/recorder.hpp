@@ -33,6 +33,8 @@ struct RecordOutcome {
   // Why the capture was skipped, as the line the recorder prints after its
   // "teskpick-record: " prefix; empty when that needs no word (empty or blank text).
   std::string skip_reason;
+  // The recorded entry's content hash; empty when skipped.
+  std::string content_hash;
 };
 
 // Classifies the bytes and records them: text as a row of its own, an image as a file

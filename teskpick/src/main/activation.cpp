@@ -3,6 +3,7 @@
 #include "hyprland_ipc.hpp"
 #include "panel_stylesheet.hpp"
 #include "picker_handlers.hpp"
+#include "recording_state.hpp"
 #include "screenshot_mode.hpp"
 #include "theme_install.hpp"
 #include "thumbnail_loader.hpp"
@@ -31,6 +32,7 @@ void activate(GtkApplication* application, const ActivationState& state) {
   const auto monitor = focused_monitor();
   const PickerWindow picker = build_picker(
       application, state.history, place_panel(window_below, monitor), CloseAction::Leaves::Run);
+  show_recording_paused(picker.panel, recording_paused_now());
   if (state.screenshot) start_screenshot(picker.window, *state.screenshot);
   gtk_window_present(picker.window);
   gtk_widget_grab_focus(GTK_WIDGET(picker.panel.search));

@@ -2,6 +2,7 @@
 
 #include "hyprland_ipc.hpp"
 #include "picker_handlers.hpp"
+#include "recording_state.hpp"
 #include "theme_install.hpp"
 #include "thumbnail_loader.hpp"
 
@@ -69,6 +70,7 @@ void ResidentPicker::show() {
   place_panel_box(picker_.panel.box, place_panel(window_below, monitor));
   tesk::refresh_stylesheets();
   reset_filter(picker_.panel);
+  show_recording_paused(picker_.panel, recording_paused_now());
   gtk_window_present(picker_.window);
   gtk_widget_grab_focus(GTK_WIDGET(picker_.panel.search));
   if (!read) read_again_soon();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <format>
 #include <vector>
@@ -57,6 +58,14 @@ std::optional<std::string> runtime_file_path(const char* xdg_runtime_dir, std::s
   while (directory.size() > 1 && directory.ends_with('/')) directory.pop_back();
   if (directory != "/") directory += '/';
   return directory + std::string(name);
+}
+
+bool say_once_per_session(std::string_view name) {
+  const auto path = runtime_file_path(std::getenv("XDG_RUNTIME_DIR"), name);
+  if (!path) return true;
+  const UniqueFd marker(
+      ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return marker || errno != EEXIST;
 }
 
 }  // namespace teskpick

@@ -28,4 +28,9 @@ std::expected<void, std::string> remove_small_file(const std::string& path);
 // <runtime dir>/NAME, for an absolute XDG_RUNTIME_DIR; none otherwise.
 std::optional<std::string> runtime_file_path(const char* xdg_runtime_dir, std::string_view name);
 
+// Whether a word named `name` is yet to be said this session: true the first time, by
+// leaving an empty file of that name in the runtime directory, and always without a usable
+// XDG_RUNTIME_DIR.
+bool say_once_per_session(std::string_view name);
+
 }  // namespace teskpick

@@ -18,13 +18,16 @@
 #include <utility>
 #include <vector>
 
+#include "app_screen.hpp"
 #include "cleared_entry.hpp"
 #include "clipboard_state.hpp"
+#include "focused_app.hpp"
 #include "history_clearing.hpp"
 #include "pause_command.hpp"
 #include "record_command_line.hpp"
 #include "recorder.hpp"
 #include "recording_pause.hpp"
+#include "small_file.hpp"
 #include "text_screen.hpp"
 #include "whole_stream.hpp"
 
@@ -85,6 +88,25 @@ bool recording_paused(std::int64_t now) {
   return path && teskpick::read_pause(*path, now);
 }
 
+// What --ignore-app, --ignore-text and --ignore-secrets keep out.
+struct Screens {
+  teskpick::AppScreen apps;
+  std::optional<teskpick::TextScreen> text;
+};
+
+// A bad pattern is a usage error, found before anything is read or written.
+std::expected<Screens, std::string> make_screens(const teskpick::RecordCli& cli) {
+  auto apps = teskpick::AppScreen::make(cli.ignore_app);
+  if (!apps) return std::unexpected(apps.error());
+  Screens screens{std::move(*apps), std::nullopt};
+  if (!cli.ignore_text.empty() || cli.ignore_secrets) {
+    auto text = teskpick::TextScreen::make(cli.ignore_text, cli.ignore_secrets);
+    if (!text) return std::unexpected(text.error());
+    screens.text = std::move(*text);
+  }
+  return screens;
+}
+
 // What one capture leaves: the run's status, and the hash of the entry now on top for the
 // clipboard's content when this run recorded it.
 struct Capture {
@@ -92,10 +114,36 @@ struct Capture {
   std::optional<std::string> recorded_hash;
 };
 
-Capture capture(const teskpick::RecordCli& cli, const teskpick::TextScreen* screen,
-                const std::string& bytes, std::int64_t now) {
+// Whether the copy comes from an application that --ignore-app keeps out, saying why on
+// standard error. A compositor that cannot be asked keeps nothing out, with a word: once a
+// session where no compositor IPC exists at all, at each copy where it did not answer.
+bool from_ignored_app(const teskpick::AppScreen& apps) {
+  const auto app = teskpick::focused_app();
+  if (app) {
+    const auto reason = apps.skip_reason(*app);
+    if (reason) std::fprintf(stderr, "teskpick-record: %s\n", reason->c_str());
+    return reason.has_value();
+  }
+  if (app.error() == teskpick::FocusUnknown::NoAnswer) {
+    std::fputs(
+        "teskpick-record: --ignore-app: the compositor did not say which application has "
+        "the focus; this copy is recorded as usual\n",
+        stderr);
+  } else if (teskpick::say_once_per_session("teskpick-record.no-focus-ipc")) {
+    std::fputs(
+        "teskpick-record: --ignore-app works under Hyprland and sway only: copies are "
+        "recorded as usual on this desktop\n",
+        stderr);
+  }
+  return false;
+}
+
+Capture capture(const teskpick::RecordCli& cli, const Screens& screens, const std::string& bytes,
+                std::int64_t now) {
   if (!teskpick::clipboard_holds_data(clipboard_state())) return {};
   if (recording_paused(now)) return {};
+  if (!screens.apps.empty() && from_ignored_app(screens.apps)) return {};
+  const teskpick::TextScreen* screen = screens.text ? &*screens.text : nullptr;
   auto recorded = teskpick::record_clipboard(
       bytes, {now, cli.max_items, std::nullopt, cli.max_text_bytes, cli.max_age, screen});
   if (!recorded) return {fail(recorded.error()), std::nullopt};
@@ -128,15 +176,10 @@ int main(int argc, char** argv) {
   }
   if (cli->clear) return clear(cli->with_pinned);
   if (cli->pause_command != teskpick::PauseCommand::None) return pause_command(*cli);
-  // A bad pattern is a usage error, found before anything is read or written.
-  std::optional<teskpick::TextScreen> screen;
-  if (!cli->ignore_text.empty() || cli->ignore_secrets) {
-    auto made = teskpick::TextScreen::make(cli->ignore_text, cli->ignore_secrets);
-    if (!made) {
-      std::fprintf(stderr, "teskpick-record: %s\n", made.error().c_str());
-      return 2;
-    }
-    screen = std::move(*made);
+  const auto screens = make_screens(*cli);
+  if (!screens) {
+    std::fprintf(stderr, "teskpick-record: %s\n", screens.error().c_str());
+    return 2;
   }
   // Read to the end even when it is dropped: the program that serves the clipboard
   // writes into this pipe, and one whose reader vanished may fail or be ended by the
@@ -144,11 +187,11 @@ int main(int argc, char** argv) {
   auto bytes = read_standard_input();
   if (!bytes) return fail(bytes.error());
   const std::int64_t now = seconds_since_epoch();
-  if (!cli->forget_cleared) return capture(*cli, screen ? &*screen : nullptr, *bytes, now).status;
+  if (!cli->forget_cleared) return capture(*cli, *screens, *bytes, now).status;
 
   const auto note = teskpick::last_recorded_path(std::getenv("XDG_RUNTIME_DIR"));
   if (clipboard_state() == "clear") return note ? forget(*note, now, *cli->forget_cleared) : 0;
-  const Capture captured = capture(*cli, screen ? &*screen : nullptr, *bytes, now);
+  const Capture captured = capture(*cli, *screens, *bytes, now);
   if (note) {
     if (auto noted = teskpick::note_last_recorded(*note, captured.recorded_hash); !noted) {
       std::fprintf(stderr, "teskpick-record: %s\n", noted.error().c_str());

@@ -26,6 +26,9 @@ constexpr char kClearHelp[] =
     "Remove every entry of the history but the pinned ones, with their image files, print "
     "how many, and exit";
 constexpr char kWithPinnedHelp[] = "With --clear, remove the pinned entries too";
+constexpr char kIgnoreAppHelp[] =
+    "Skip every copy made while a window of an application whose id PATTERN (an ICU regular "
+    "expression) matches whole has the focus (Hyprland and sway); repeatable";
 constexpr char kIgnoreTextHelp[] =
     "Skip a text in which PATTERN (an ICU regular expression) is found; repeatable";
 constexpr char kIgnoreSecretsHelp[] =
@@ -88,6 +91,8 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
                       ->check(duration());
   auto* clear = app.add_flag("--clear", cli.clear, kClearHelp);
   auto* with_pinned = app.add_flag("--with-pinned", cli.with_pinned, kWithPinnedHelp);
+  auto* ignore_app =
+      app.add_option("--ignore-app", cli.ignore_app, kIgnoreAppHelp)->type_name("PATTERN");
   auto* ignore_text =
       app.add_option("--ignore-text", cli.ignore_text, kIgnoreTextHelp)->type_name("PATTERN");
   auto* ignore_secrets = app.add_flag("--ignore-secrets", cli.ignore_secrets, kIgnoreSecretsHelp);
@@ -112,7 +117,7 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here: CLI11's own excludes() would write itself into the help.
-    const CLI::Option* recordings[] = {max_items,   max_text_bytes, max_age,
+    const CLI::Option* recordings[] = {max_items,   max_text_bytes, max_age,       ignore_app,
                                        ignore_text, ignore_secrets, forget_cleared};
     const CLI::Option* commands[] = {clear, pause, resume, status};
     for (const CLI::Option* command : commands) {

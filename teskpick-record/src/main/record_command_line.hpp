@@ -1,5 +1,6 @@
 // The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--max-age
-// DURATION`, `--ignore-text PATTERN`, `--ignore-secrets`, `--forget-cleared [DURATION]`,
+// DURATION`, `--ignore-app PATTERN`, `--ignore-text PATTERN`, `--ignore-secrets`, `--forget-cleared
+// [DURATION]`,
 // `--clear` with `--with-pinned`,
 // `--pause [DURATION]`, `--resume`, `--status`, `--version` and `--help`. Nothing here
 // prints or exits; main writes an early exit's text to its stream and ends with its status.
@@ -31,6 +32,7 @@ struct RecordCli {
   std::optional<std::int64_t> max_age;                 // seconds: older unpinned entries go
   bool clear = false;                                  // empty the history instead of recording
   bool with_pinned = false;                            // clearing takes the pinned entries too
+  std::vector<std::string> ignore_app;   // ICU patterns for the focused application's id
   std::vector<std::string> ignore_text;  // ICU patterns; a text in which one is found is skipped
   bool ignore_secrets = false;           // skip texts holding a secret of unmistakable form
   // --forget-cleared: seconds within which the entry a clearing of the clipboard took is

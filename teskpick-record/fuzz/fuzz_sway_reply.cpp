@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto bytes = fuzz_support::bytes_of(data, size);
   const auto header = teskpick::read_sway_header(bytes);
   if (header) FUZZ_CHECK(header->length <= teskpick::kMaxSwayPayload);
-  const auto payload = bytes.size() >= teskpick::kSwayHeaderBytes
-                           ? bytes.substr(teskpick::kSwayHeaderBytes)
-                           : bytes;
+  const auto payload =
+      bytes.size() >= teskpick::kSwayHeaderBytes ? bytes.substr(teskpick::kSwayHeaderBytes) : bytes;
   const auto tree = nlohmann::json::parse(payload, nullptr, false);
   if (tree.is_discarded()) return 0;
   const auto app = teskpick::focused_app_in_tree(tree);

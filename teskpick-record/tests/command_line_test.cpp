@@ -120,6 +120,53 @@ TEST(RecordCommandLine, ClearStandsAlone) {
   }
 }
 
+TEST(RecordCommandLine, ReadsTheTextPatternsInTheirOrder) {
+  auto cli = parse({"--ignore-text", "^otp ", "--ignore-secrets", "--ignore-text=[0-9]{6}"});
+  ASSERT_TRUE(cli.has_value()) << cli.error().text;
+  EXPECT_EQ(cli->ignore_text, (std::vector<std::string>{"^otp ", "[0-9]{6}"}));
+  EXPECT_TRUE(cli->ignore_secrets);
+  EXPECT_FALSE(parse({})->ignore_secrets);
+}
+
+TEST(RecordCommandLine, ThePauseCommandsStandAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    PauseCommand command;
+    std::optional<std::int64_t> pause_for;
+  };
+  const Case cases[] = {
+      {{}, PauseCommand::None, std::nullopt},
+      {{"--pause"}, PauseCommand::Pause, std::nullopt},
+      {{"--pause", "30m"}, PauseCommand::Pause, 1800},
+      {{"--pause=2h"}, PauseCommand::Pause, 7200},
+      {{"--resume"}, PauseCommand::Resume, std::nullopt},
+      {{"--status"}, PauseCommand::Status, std::nullopt},
+  };
+  for (const auto& [args, command, pause_for] : cases) {
+    auto cli = parse(args);
+    ASSERT_TRUE(cli.has_value()) << testing::PrintToString(args) << cli.error().text;
+    EXPECT_EQ(cli->pause_command, command) << testing::PrintToString(args);
+    EXPECT_EQ(cli->pause_for, pause_for) << testing::PrintToString(args);
+  }
+  const std::vector<std::string> refused[] = {
+      {"--pause", "30"},
+      {"--pause", "soon"},
+      {"--pause", "--resume"},
+      {"--status", "--resume"},
+      {"--clear", "--pause"},
+      {"--pause", "--max-items", "5"},
+      {"--status", "--ignore-secrets"},
+      {"--resume", "--ignore-text", "x"},
+      {"--clear", "--ignore-secrets"},
+  };
+  for (const auto& args : refused) {
+    auto cli = parse(args);
+    ASSERT_FALSE(cli.has_value()) << testing::PrintToString(args);
+    EXPECT_EQ(cli.error().status, 2);
+    EXPECT_EQ(cli.error().text.find('\n'), cli.error().text.size() - 1) << cli.error().text;
+  }
+}
+
 TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   auto cli = parse({"--help"});
   ASSERT_FALSE(cli.has_value());
@@ -133,6 +180,10 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   EXPECT_NE(cli.error().text.find("5242880"), std::string::npos) << cli.error().text;
   EXPECT_NE(cli.error().text.find("--max-age"), std::string::npos);
   EXPECT_NE(cli.error().text.find("--with-pinned"), std::string::npos);
+  for (const char* option :
+       {"--ignore-text", "--ignore-secrets", "--pause", "--resume", "--status"}) {
+    EXPECT_NE(cli.error().text.find(option), std::string::npos) << option;
+  }
 }
 
 TEST(RecordCommandLine, VersionOnStandardOutput) {

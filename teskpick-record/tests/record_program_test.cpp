@@ -150,6 +150,134 @@ TEST_F(RecordProgramTest, SkippedTextSaysWhyOnOneLine) {
   EXPECT_EQ(stored(), recorded);
 }
 
+// A text kept out by a pattern leaves no trace: no row, no file, and only the reason on
+// standard error, never the text.
+TEST_F(RecordProgramTest, TextPatternsKeepTextsOutWithoutATrace) {
+  const std::vector<std::string> options = {"--ignore-text", "^otp [0-9]+$", "--ignore-secrets"};
+  struct Case {
+    std::string input;
+    std::string says;  // empty: recorded
+  };
+  const Case cases[] = {
+      {"otp 481516", "skipped a text that matches --ignore-text '^otp [0-9]+$'"},
+      {"export GITHUB_TOKEN=ghp_1234567890abcdefghijABCDEFGHIJ123456",
+       "skipped a text that matches --ignore-secrets (a GitHub token)"},
+      {"the otp 481516 is not alone on its line", ""},
+      {"ghp_ tokens are 40 characters long", ""},
+  };
+  const auto stored = [&] { return fs::exists(history_db()) ? rows().size() : 0; };
+  std::size_t recorded = 0;
+  for (const auto& [input, says] : cases) {
+    const auto result = run_recorder(input, "data", options);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << input << ": " << result.err;
+    EXPECT_EQ(result.err, says.empty() ? "" : "teskpick-record: " + says + "\n") << input;
+    if (says.empty()) ++recorded;
+    ASSERT_EQ(stored(), recorded) << input;
+  }
+  // An image is no text: the patterns leave it alone.
+  EXPECT_EQ(run_recorder(testing_support::black_png({4, 4}), "data", options).exit_code, 0);
+  EXPECT_EQ(rows().size(), recorded + 1);
+  EXPECT_EQ(image_files().size(), 1u);
+}
+
+TEST_F(RecordProgramTest, ABadPatternIsAUsageErrorThatRecordsNothing) {
+  const auto result = run_recorder("anything", "data", {"--ignore-text", "([a-z]"});
+  expect_one_failure_line(result, "--ignore-text '([a-z]' is not a regular expression: ");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_FALSE(fs::exists(data_home()));
+}
+
+// While paused, every copy is skipped without a word; --resume and the pause's end both
+// bring recording back.
+TEST_F(RecordProgramTest, APausedRecorderSkipsSilentlyUntilItEnds) {
+  const auto run_command = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TESKPICK_RECORD_BINARY);
+    return testing_support::run(args, {});
+  };
+  const auto paused = run_command({"--pause"});
+  EXPECT_TRUE(paused.exited && paused.exit_code == 0) << paused.err;
+  EXPECT_EQ(paused.out, "paused until resumed\n");
+  for (const std::string& input : {std::string("secret"), testing_support::black_png({4, 4})}) {
+    const auto skipped = run_recorder(input);
+    EXPECT_TRUE(skipped.exited && skipped.exit_code == 0) << skipped.err;
+    EXPECT_EQ(skipped.err, "");
+  }
+  EXPECT_FALSE(fs::exists(data_home())) << "nothing is written while paused";
+  EXPECT_EQ(run_command({"--status"}).out, "paused until resumed\n");
+
+  EXPECT_EQ(run_command({"--resume"}).out, "recording\n");
+  EXPECT_EQ(run_recorder("after the pause").exit_code, 0);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].content, "after the pause");
+
+  // A pause whose end has passed, as after a suspend over it, counts as none.
+  std::ofstream(runtime_dir() + "/teskpick-record.pause")
+      << "until " << clock_seconds() - 1 << "\n";
+  EXPECT_EQ(run_command({"--status"}).out, "recording\n");
+  EXPECT_EQ(run_recorder("the pause has ended").exit_code, 0);
+  EXPECT_EQ(rows().size(), 2u);
+}
+
+// A password manager clears the clipboard after its time-out: with --forget-cleared the
+// entry it had put there goes too, but only that one, only while it is new, and never a
+// pinned one.
+TEST_F(RecordProgramTest, AClearedClipboardTakesItsEntryAlong) {
+  const std::vector<std::string> forget = {"--forget-cleared"};
+  const auto copy = [&](const std::string& input, std::optional<std::string> state = "data") {
+    const auto result = run_recorder(input, std::move(state), forget);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << result.err;
+    return result;
+  };
+  const auto contents = [&] {
+    std::vector<std::string> texts;
+    for (const auto& row : rows()) texts.push_back(row.content.value_or("(image)"));
+    return texts;
+  };
+
+  copy("kept");
+  copy("hunter2");
+  EXPECT_EQ(copy("", "clear").err,
+            "teskpick-record: removed the entry that the clipboard was cleared of "
+            "(--forget-cleared)\n");
+  EXPECT_EQ(contents(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(copy("", "clear").err, "") << "a second clearing takes nothing more";
+  EXPECT_EQ(contents(), std::vector<std::string>{"kept"});
+
+  // The manager marked its copy: nothing was recorded, and the clearing must not take the
+  // user's own copy before it.
+  copy("my own copy");
+  copy("s3cr3t", "sensitive");
+  copy("", "clear");
+  EXPECT_EQ(contents(), (std::vector<std::string>{"my own copy", "kept"}));
+
+  // An image goes with its file.
+  copy(testing_support::black_png({4, 4}));
+  ASSERT_EQ(image_files().size(), 1u);
+  copy("", "clear");
+  EXPECT_EQ(contents(), (std::vector<std::string>{"my own copy", "kept"}));
+  EXPECT_TRUE(image_files().empty());
+
+  // Too old to be a manager's, or pinned: it stays.
+  copy("an old copy");
+  exec("UPDATE history SET timestamp = timestamp - 121 WHERE content = 'an old copy'");
+  copy("", "clear");
+  copy("a pinned copy");
+  exec("CREATE TABLE IF NOT EXISTS pins (content_hash TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID");
+  exec("INSERT INTO pins SELECT content_hash FROM history WHERE content = 'a pinned copy'");
+  copy("", "clear");
+  EXPECT_EQ(contents().size(), 4u);
+
+  // A longer time, given; and without the option a clearing changes nothing.
+  copy("within ten minutes");
+  exec("UPDATE history SET timestamp = timestamp - 300");  // every row, so it stays the newest
+  EXPECT_EQ(run_recorder("", "clear", {"--forget-cleared", "10m"}).exit_code, 0);
+  EXPECT_EQ(contents().size(), 4u);
+  copy("no option");
+  EXPECT_EQ(run_recorder("", "clear").exit_code, 0);
+  EXPECT_EQ(contents().front(), "no option");
+  EXPECT_EQ(contents().size(), 5u);
+}
+
 TEST_F(RecordProgramTest, TheItemLimitComesFromTheCommandLine) {
   for (const char* text : {"one", "two", "three"}) {
     auto result = run_recorder(text, std::string("data"), {"--max-items", "2"});

@@ -24,14 +24,18 @@ struct StoredRow {
 
 class RecorderTest : public testing::Test {
  protected:
-  // Dropped and cleared images take their thumbnails along: those of a private cache.
+  // Dropped and cleared images take their thumbnails along: those of a private cache. A
+  // runtime directory of its own holds the test's pause, and no pause of the user's.
   RecorderTest() {
     env_.set("XDG_DATA_HOME", data_home());
     env_.set("XDG_CACHE_HOME", cache_home());
+    std::filesystem::create_directory(runtime_dir());
+    env_.set("XDG_RUNTIME_DIR", runtime_dir());
   }
 
   std::string data_home() const { return temp_ / "data"; }
   std::string cache_home() const { return temp_ / "cache"; }
+  std::string runtime_dir() const { return temp_ / "runtime"; }
   std::string history_db() const { return data_home() + "/teskpick/history.db"; }
   std::string images() const { return data_home() + "/teskpick/images"; }
 

@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::Contains;
 using testing::IsSupersetOf;
+using testing::Not;
 using testing_picker::Row;
 using testing_picker::sql_text;
 using testing_support::ProcessResult;
@@ -208,6 +210,35 @@ TEST_F(AccessibilityTest, AResidentPanelSaysWhatItShowsNow) {
                                         item("Text: beta, 3h ago, pinned", "selected"),
                                         chip("All", true), chip("Text", false)};
   EXPECT_THAT(tree_with(second), IsSupersetOf(second));
+}
+
+// The "Recording paused" line is there while the recorder is paused, as each showing
+// finds it, and gone at the first showing after the pause ended.
+TEST_F(AccessibilityTest, APausedRecorderIsSaidUnderTheChips) {
+  seed({text_aged(60, "alpha")});
+  const std::string pause_file =
+      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-record.pause";
+  std::ofstream(pause_file) << "until-resumed\n";
+  auto resident = launch({"--resident"});
+  const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-" +
+                             std::getenv("WAYLAND_DISPLAY") + ".sock";
+  ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(socket); }))
+      << diagnostics(resident->err_so_far());
+  const auto key = [] { return testing_support::run({TESKPICK_BINARY}).exit_code; };
+  const std::string paused_line = object("label", "Recording paused");
+
+  ASSERT_EQ(key(), 0);
+  const std::vector<std::string> paused{chip("All", true), paused_line};
+  EXPECT_THAT(tree_with(paused), IsSupersetOf(paused));
+  compositor_.press("Escape");
+
+  // A new entry too, so that the tree read next is the second showing's.
+  fs::remove(pause_file);
+  exec_sql("INSERT INTO history (timestamp, mime_type, content, content_hash) VALUES (" +
+           std::to_string(seconds_ago(0)) + ", 'text/plain', 'beta', 'hash-beta')");
+  ASSERT_EQ(key(), 0);
+  const std::vector<std::string> shown{chip("All", true), item("Text: beta, just now", "selected")};
+  EXPECT_THAT(tree_with(shown), Not(Contains(paused_line)));
 }
 
 }  // namespace

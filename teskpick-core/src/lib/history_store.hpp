@@ -90,6 +90,13 @@ class HistoryStore {
   // a failed delete never leaves a row without its file. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
+  // What a password manager's clearing of the clipboard takes along: the newest entry, and
+  // only while it is the one `content_hash` names, was recorded after `recorded_after`
+  // (seconds since the epoch) and is not pinned. Whether it went; its image file goes as
+  // delete_entry's does.
+  std::expected<bool, StoreError> forget_newest(const std::string& content_hash,
+                                                std::int64_t recorded_after);
+
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
   // the write lock until it is committed or rolled back, so that what the caller does to
   // image files meanwhile (writing a new one; removing dropped ones, in a transaction of

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cleared_entry.hpp"
 #include "duration.hpp"
 #include "version.hpp"
 
@@ -25,6 +26,22 @@ constexpr char kClearHelp[] =
     "Remove every entry of the history but the pinned ones, with their image files, print "
     "how many, and exit";
 constexpr char kWithPinnedHelp[] = "With --clear, remove the pinned entries too";
+constexpr char kIgnoreAppHelp[] =
+    "Skip every copy made while a window of an application whose id PATTERN (an ICU regular "
+    "expression) matches whole has the focus (Hyprland and sway); repeatable";
+constexpr char kIgnoreTextHelp[] =
+    "Skip a text in which PATTERN (an ICU regular expression) is found; repeatable";
+constexpr char kIgnoreSecretsHelp[] =
+    "Skip a text that holds a private key or an access token of a published form (GitHub, "
+    "GitLab, Slack, AWS, Google, Stripe, npm, PyPI)";
+constexpr char kForgetClearedHelp[] =
+    "When the clipboard is cleared (as password managers do after a time-out), remove the "
+    "entry it held if it was recorded less than DURATION before (default 2m); pinned entries "
+    "stay";
+constexpr char kPauseHelp[] =
+    "Record nothing until --resume, or for DURATION (as --max-age), then exit";
+constexpr char kResumeHelp[] = "End a pause, then exit";
+constexpr char kStatusHelp[] = "Print whether recording is paused and until when, then exit";
 
 // Only plain decimal counts: CLI11 alone would read "0x10" as 16 and "010" as 8.
 CLI::Validator positive_decimal() {
@@ -74,6 +91,23 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
                       ->check(duration());
   auto* clear = app.add_flag("--clear", cli.clear, kClearHelp);
   auto* with_pinned = app.add_flag("--with-pinned", cli.with_pinned, kWithPinnedHelp);
+  auto* ignore_app =
+      app.add_option("--ignore-app", cli.ignore_app, kIgnoreAppHelp)->type_name("PATTERN");
+  auto* ignore_text =
+      app.add_option("--ignore-text", cli.ignore_text, kIgnoreTextHelp)->type_name("PATTERN");
+  auto* ignore_secrets = app.add_flag("--ignore-secrets", cli.ignore_secrets, kIgnoreSecretsHelp);
+  std::vector<std::string> forget_text;
+  auto* forget_cleared = app.add_option("--forget-cleared", forget_text, kForgetClearedHelp)
+                             ->type_name("[DURATION]")
+                             ->expected(0, 1)
+                             ->check(duration());
+  std::vector<std::string> pause_text;
+  auto* pause = app.add_option("--pause", pause_text, kPauseHelp)
+                    ->type_name("[DURATION]")
+                    ->expected(0, 1)
+                    ->check(duration());
+  auto* resume = app.add_flag("--resume", kResumeHelp);
+  auto* status = app.add_flag("--status", kStatusHelp);
   app.set_version_flag("--version", "teskpick-record " + std::string(kVersion),
                        "Print the version and exit");
 
@@ -83,9 +117,20 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here: CLI11's own excludes() would write itself into the help.
-    for (const CLI::Option* recording : {max_items, max_text_bytes, max_age}) {
-      if (clear->count() > 0 && recording->count() > 0) {
-        throw CLI::ExcludesError(clear->get_name(), recording->get_name());
+    const CLI::Option* recordings[] = {max_items,   max_text_bytes, max_age,       ignore_app,
+                                       ignore_text, ignore_secrets, forget_cleared};
+    const CLI::Option* commands[] = {clear, pause, resume, status};
+    for (const CLI::Option* command : commands) {
+      if (command->count() == 0) continue;
+      for (const CLI::Option* other : commands) {
+        if (other != command && other->count() > 0) {
+          throw CLI::ExcludesError(command->get_name(), other->get_name());
+        }
+      }
+      for (const CLI::Option* recording : recordings) {
+        if (recording->count() > 0) {
+          throw CLI::ExcludesError(command->get_name(), recording->get_name());
+        }
       }
     }
     if (with_pinned->count() > 0 && clear->count() == 0) {
@@ -102,6 +147,18 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
         CommandLineExit{2, false, "teskpick-record: " + std::string(error.what()) + "\n"});
   }
   if (max_age_text) cli.max_age = parse_duration(*max_age_text);
+  if (forget_cleared->count() > 0) {
+    cli.forget_cleared =
+        forget_text.empty() ? kDefaultForgetWithin : *parse_duration(forget_text.front());
+  }
+  if (pause->count() > 0) {
+    cli.pause_command = PauseCommand::Pause;
+    if (!pause_text.empty()) cli.pause_for = parse_duration(pause_text.front());
+  } else if (resume->count() > 0) {
+    cli.pause_command = PauseCommand::Resume;
+  } else if (status->count() > 0) {
+    cli.pause_command = PauseCommand::Status;
+  }
   return cli;
 }
 

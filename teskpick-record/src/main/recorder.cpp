@@ -39,6 +39,11 @@ std::expected<Verdict, RecordFailure> checked_capture(std::string_view bytes, Cl
                                                "(--max-text-bytes)",
                                                bytes.size(), settings.max_text_bytes)};
     }
+    if (settings.text_screen != nullptr) {
+      if (auto reason = settings.text_screen->skip_reason(bytes)) {
+        return Verdict{std::nullopt, std::move(*reason)};
+      }
+    }
     return Verdict{};
   }
   if (kind == ClipKind::Png) {
@@ -90,13 +95,13 @@ class UncommittedImage {
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings) {
   const auto kind = classify_clip(bytes);
-  if (!kind) return RecordOutcome{RecordOutcome::Skipped, unrecorded_reason(bytes)};
+  if (!kind) return RecordOutcome{RecordOutcome::Skipped, unrecorded_reason(bytes), {}};
   // Checked and converted before anything touches the disk, so an image that cannot be
   // used is skipped like any other content, with a word on why.
   auto verdict = checked_capture(bytes, *kind, settings);
   if (!verdict) return std::unexpected(verdict.error());
   if (verdict->skip_reason) {
-    return RecordOutcome{RecordOutcome::Skipped, std::move(*verdict->skip_reason)};
+    return RecordOutcome{RecordOutcome::Skipped, std::move(*verdict->skip_reason), {}};
   }
   const std::optional<std::string>& converted = verdict->converted;
   const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
@@ -142,7 +147,7 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   image.keep();
   // Not before the commit: a failed one brings the dropped rows back, files and all.
   remove_unnamed_images(*store, dropped);
-  return RecordOutcome{RecordOutcome::Recorded, {}};
+  return RecordOutcome{RecordOutcome::Recorded, {}, std::move(entry.content_hash)};
 }
 
 }  // namespace teskpick

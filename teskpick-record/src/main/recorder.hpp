@@ -10,6 +10,7 @@
 
 #include "record_command_line.hpp"
 #include "record_failure.hpp"
+#include "text_screen.hpp"
 
 namespace teskpick {
 
@@ -22,6 +23,8 @@ struct RecordSettings {
   std::int64_t max_text_bytes = kDefaultMaxTextBytes;  // a larger text is skipped
   // Unpinned entries older than this many seconds before `now` go at each recording.
   std::optional<std::int64_t> max_age = std::nullopt;
+  // Texts that --ignore-text and --ignore-secrets keep out; none: every text is kept.
+  const TextScreen* text_screen = nullptr;
 };
 
 struct RecordOutcome {
@@ -30,6 +33,8 @@ struct RecordOutcome {
   // Why the capture was skipped, as the line the recorder prints after its
   // "teskpick-record: " prefix; empty when that needs no word (empty or blank text).
   std::string skip_reason;
+  // The recorded entry's content hash; empty when skipped.
+  std::string content_hash;
 };
 
 // Classifies the bytes and records them: text as a row of its own, an image as a file
@@ -42,12 +47,12 @@ struct RecordOutcome {
 // Unpinned rows older than `max_age` and the oldest unpinned rows beyond `max_items` are
 // deleted with the insert; once that has committed, so are the image files of the
 // recorder's own that no row names any more (remove_unnamed_images). Empty and blank text
-// is skipped without touching the disk or a word; text beyond `max_text_bytes`, bytes
-// that are neither UTF-8 text nor a known image, and images beyond the image limits or
-// that do not decode completely (a PNG is read through with check_png) are skipped the
-// same way, with a skip_reason. A converter that gives no verdict is a failure, as a
-// history that cannot be written is. A failure leaves no new row and no new file behind,
-// and every row that was there with its file.
+// is skipped without touching the disk or a word; text beyond `max_text_bytes`, text
+// in which the text screen finds a pattern, bytes that are neither UTF-8 text nor a known image,
+// and images beyond the image limits or that do not decode completely (a PNG is read through with
+// check_png) are skipped the same way, with a skip_reason. A converter that gives no verdict is a
+// failure, as a history that cannot be written is. A failure leaves no new row and no new file
+// behind, and every row that was there with its file.
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
                                                              const RecordSettings& settings);
 

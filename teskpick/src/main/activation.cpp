@@ -6,6 +6,7 @@
 #include "hyprland_ipc.hpp"
 #include "panel_stylesheet.hpp"
 #include "picker_handlers.hpp"
+#include "recording_state.hpp"
 #include "screenshot_mode.hpp"
 #include "theme_install.hpp"
 #include "thumbnail_loader.hpp"
@@ -49,6 +50,7 @@ void activate(GtkApplication* application, const ActivationState& state) {
   const PickerWindow picker =
       build_picker(application, state.history, place_panel(window_below, monitor),
                    CloseAction::Leaves::Run, state.paste);
+  show_recording_paused(picker.panel, recording_paused_now());
   if (state.screenshot) {
     start_screenshot(picker.window, *state.screenshot);
   } else {

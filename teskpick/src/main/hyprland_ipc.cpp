@@ -2,13 +2,11 @@
 
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "unique_fd.hpp"
+#include "unix_socket.hpp"
 #include "utf8.hpp"
 #include "whole_stream.hpp"
 
@@ -23,37 +21,6 @@ std::optional<std::string> environment_text(const char* name) {
   return std::string(value);
 }
 
-// An empty owner when the path cannot be a socket address or nothing accepts there.
-UniqueFd connect_to(const std::string& path) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path || path.contains('\0')) return {};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, path.size());
-
-  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return {};
-  // The time-outs go on before connecting: a compositor that has stopped accepting lets
-  // its backlog fill up, and connecting to a full backlog waits as long as the send
-  // time-out allows, which without one is forever.
-  for (const int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
-    if (::setsockopt(socket.get(), SOL_SOCKET, option, &kTimeout, sizeof kTimeout) != 0) return {};
-  }
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return {};
-  }
-  return socket;
-}
-
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> hyprland_socket_path() {
@@ -66,7 +33,7 @@ std::optional<std::string> hyprland_socket_path() {
 std::optional<std::string> hyprland_request(std::string_view request) {
   const auto path = hyprland_socket_path();
   if (!path) return std::nullopt;
-  const UniqueFd socket = connect_to(*path);
+  const UniqueFd socket = connect_unix_socket(*path, kTimeout);
   if (!socket || !send_all(socket.get(), request)) return std::nullopt;
   // End of file tells the compositor that the request is complete.
   if (::shutdown(socket.get(), SHUT_WR) != 0) return std::nullopt;

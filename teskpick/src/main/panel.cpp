@@ -44,6 +44,17 @@ GtkWidget* thumbnail(const ClipEntry& entry) {
   return picture;
 }
 
+// Small and dim, as an entry's age is; hidden until a showing finds the recorder paused.
+GtkWidget* recording_paused_line() {
+  GtkWidget* line = gtk_label_new("Recording paused");
+  gtk_widget_add_css_class(line, "clip-meta");
+  gtk_widget_set_halign(line, GTK_ALIGN_START);
+  gtk_widget_set_margin_start(line, 16);
+  gtk_widget_set_margin_bottom(line, 4);
+  gtk_widget_set_visible(line, FALSE);
+  return line;
+}
+
 GtkWidget* chips_row(std::array<GtkButton*, 4>& chips) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_widget_add_css_class(row, "chips-row");
@@ -251,6 +262,10 @@ bool row_is_deleted(GtkListBoxRow* row) {
   return g_object_get_data(G_OBJECT(row), kDeletedKey) != nullptr;
 }
 
+void show_recording_paused(const Panel& panel, bool paused) {
+  gtk_widget_set_visible(panel.recording_paused, paused);
+}
+
 Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pinned,
                   const PanelPlacement& placement) {
   Panel panel;
@@ -268,6 +283,8 @@ Panel build_panel(const std::vector<ClipEntry>& entries, const PinnedHashes& pin
   panel.search = GTK_SEARCH_ENTRY(search);
 
   gtk_box_append(GTK_BOX(panel.box), chips_row(panel.chips));
+  panel.recording_paused = recording_paused_line();
+  gtk_box_append(GTK_BOX(panel.box), panel.recording_paused);
 
   GtkWidget* scrolled = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,

@@ -19,6 +19,8 @@ struct Panel {
   GtkSearchEntry* search = nullptr;
   // All, Text, Images, and Pinned, which is shown only while an entry is pinned.
   std::array<GtkButton*, 4> chips{};
+  // "Recording paused", under the chips, while the recorder is paused.
+  GtkWidget* recording_paused = nullptr;
   GtkListBox* list = nullptr;
 };
 
@@ -40,6 +42,9 @@ void set_row_pinned(GtkListBoxRow* row, bool pinned);
 // and whether it looks active.
 void set_chip_active(GtkButton* chip, bool active);
 bool chip_is_active(GtkButton* chip);
+
+// Shows the "Recording paused" line, or hides it.
+void show_recording_paused(const Panel& panel, bool paused);
 
 // Puts the panel box where `placement` says, whatever placed it before.
 void place_panel_box(GtkWidget* box, const PanelPlacement& placement);

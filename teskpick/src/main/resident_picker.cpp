@@ -2,6 +2,7 @@
 
 #include "hyprland_ipc.hpp"
 #include "picker_handlers.hpp"
+#include "recording_state.hpp"
 #include "theme_install.hpp"
 #include "thumbnail_loader.hpp"
 
@@ -73,6 +74,7 @@ void ResidentPicker::show(bool paste) {
   place_panel_box(picker_.panel.box, place_panel(window_below, monitor));
   tesk::refresh_stylesheets();
   reset_filter(picker_.panel);
+  show_recording_paused(picker_.panel, recording_paused_now());
   note_paste_origin(*picker_.picks, gtk_widget_get_display(GTK_WIDGET(picker_.window)), paste,
                     active_reply);
   gtk_window_present(picker_.window);

@@ -17,6 +17,7 @@
 #include "crafted_images.hpp"
 #include "history_store.hpp"
 #include "picker_fixture.hpp"
+#include "text_lines.hpp"
 
 namespace teskpick {
 namespace {
@@ -28,6 +29,7 @@ using testing::IsSupersetOf;
 using testing::Not;
 using testing_picker::Row;
 using testing_picker::sql_text;
+using testing_support::lines_of;
 using testing_support::ProcessResult;
 
 // Ages as the row shows them, well inside their hour or day, so that none changes while
@@ -53,13 +55,6 @@ std::string item(const std::string& label, const std::string& states = "") {
 
 std::string chip(const std::string& label, bool pressed) {
   return object("toggle button", label, pressed ? "pressed" : "");
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 class AccessibilityTest : public testing_picker::PickerTest {
@@ -123,6 +118,17 @@ class AccessibilityTest : public testing_picker::PickerTest {
     return path;
   }
 
+  // A resident picker, once it listens, and what the key binding runs to show it.
+  std::unique_ptr<testing_support::Process> start_resident() const {
+    auto resident = launch({"--resident"});
+    const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-" +
+                               std::getenv("WAYLAND_DISPLAY") + ".sock";
+    EXPECT_TRUE(testing_support::wait_until([&] { return fs::exists(socket); }))
+        << diagnostics(resident->err_so_far());
+    return resident;
+  }
+  static int key() { return testing_support::run({TESKPICK_BINARY}).exit_code; }
+
   std::unique_ptr<testing_support::Process> launcher_;
 };
 
@@ -184,13 +190,7 @@ TEST_F(AccessibilityTest, TheSearchIsNamedAndTheActiveChipIsPressed) {
 // follows their age and pin, and each showing starts with All pressed again.
 TEST_F(AccessibilityTest, AResidentPanelSaysWhatItShowsNow) {
   seed({text_aged(2 * kHour + 60, "alpha"), text_aged(3 * kHour + 60, "beta")});
-  auto resident = launch({"--resident"});
-  const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-" +
-                             std::getenv("WAYLAND_DISPLAY") + ".sock";
-  ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(socket); }))
-      << diagnostics(resident->err_so_far());
-  // What the key binding runs.
-  const auto key = [] { return testing_support::run({TESKPICK_BINARY}).exit_code; };
+  const auto resident = start_resident();
   ASSERT_EQ(key(), 0);
 
   const std::vector<std::string> first{item("Text: alpha, 2h ago", "selected"),
@@ -219,12 +219,7 @@ TEST_F(AccessibilityTest, APausedRecorderIsSaidUnderTheChips) {
   const std::string pause_file =
       std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-record.pause";
   std::ofstream(pause_file) << "until-resumed\n";
-  auto resident = launch({"--resident"});
-  const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/teskpick-" +
-                             std::getenv("WAYLAND_DISPLAY") + ".sock";
-  ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(socket); }))
-      << diagnostics(resident->err_so_far());
-  const auto key = [] { return testing_support::run({TESKPICK_BINARY}).exit_code; };
+  const auto resident = start_resident();
   const std::string paused_line = object("label", "Recording paused");
 
   ASSERT_EQ(key(), 0);

@@ -15,6 +15,7 @@
 #include "process.hpp"
 #include "seat_keyboard.hpp"
 #include "temp_dir.hpp"
+#include "text_lines.hpp"
 #include "wayland_filter.hpp"
 
 namespace teskpick {
@@ -28,19 +29,8 @@ using testing_support::wait_until;
 constexpr const char* kTargetAppId = "org.teskworks.PasteTarget";
 constexpr const char* kClipboardText = "pasted from the history";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-  for (const std::string& seen : lines_of(text)) {
-    if (seen == line) return true;
-  }
-  return false;
-}
+using testing_support::has_line;
+using testing_support::lines_of;
 
 class PasteKeyboardTest : public testing_support::CompositorTest {
  protected:
@@ -174,6 +164,16 @@ TEST_F(PasteKeyboardTest, WithoutVirtualKeyboardsNothingIsTyped) {
   ASSERT_EQ(compositor_.type("a").exit_code, 0);
   ASSERT_TRUE(log_gets("text a")) << log();
   EXPECT_EQ(log(), "key a\ntext a\n");
+}
+
+// A seat that has never had a keyboard (a headless or touch-only session) must not be
+// asked for one: that is a protocol error, which would end the picker's connection.
+TEST_F(PasteKeyboardTest, ASeatThatNeverHadAKeyboardIsNotAskedForOne) {
+  const ProcessResult driven = drive();
+  EXPECT_EQ(driven.exit_code, 0) << driven.err;
+  EXPECT_FALSE(driven.err.contains("Protocol error")) << driven.err;
+  EXPECT_TRUE(has_line(driven.out, "can_type yes")) << driven.out;
+  EXPECT_TRUE(has_line(driven.out, "left yes")) << driven.out;
 }
 
 TEST_F(PasteKeyboardTest, APanelDestroyedInsteadOfHiddenLetsTheKeyboardGoToo) {

@@ -13,6 +13,7 @@
 #include "crafted_images.hpp"
 #include "picker_fixture.hpp"
 #include "seat_keyboard.hpp"
+#include "text_lines.hpp"
 #include "wayland_filter.hpp"
 
 namespace teskpick {
@@ -27,19 +28,8 @@ using testing_support::wait_until;
 constexpr char kHeldBefore[] = "what the clipboard held before";
 constexpr char kTargetAppId[] = "org.teskworks.PasteTarget";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-  for (const std::string& seen : lines_of(text)) {
-    if (seen == line) return true;
-  }
-  return false;
-}
+using testing_support::has_line;
+using testing_support::lines_of;
 
 class PasteWindowTest : public testing_picker::PickerTest {
  protected:

@@ -38,6 +38,13 @@ void destroy_queue(wl_event_queue* queue) { wl_event_queue_destroy(queue); }
 void destroy_wrapper(void* wrapper) { wl_proxy_wrapper_destroy(wrapper); }
 void destroy_registry(wl_registry* registry) { wl_registry_destroy(registry); }
 void destroy_callback(wl_callback* callback) { wl_callback_destroy(callback); }
+void release_seat(wl_seat* seat) {
+  if (wl_seat_get_version(seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+    wl_seat_release(seat);
+  } else {
+    wl_seat_destroy(seat);
+  }
+}
 void release_keyboard(wl_keyboard* keyboard) {
   if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
     wl_keyboard_release(keyboard);
@@ -63,6 +70,7 @@ using Queue = Owned<wl_event_queue, destroy_queue>;
 using Wrapper = Owned<void, destroy_wrapper>;
 using Registry = Owned<wl_registry, destroy_registry>;
 using Callback = Owned<wl_callback, destroy_callback>;
+using Seat = Owned<wl_seat, release_seat>;
 using Keyboard = Owned<wl_keyboard, release_keyboard>;
 using KeyboardManager = Owned<zwp_virtual_keyboard_manager_v1, destroy_keyboard_manager>;
 using VirtualKeyboard = Owned<zwp_virtual_keyboard_v1, destroy_virtual_keyboard>;
@@ -127,8 +135,11 @@ struct Connection {
   wl_display* display = nullptr;
   Queue queue;
   Wrapper display_wrapper;
-  Wrapper seat_wrapper;
   Registry registry;
+  // A seat object of the picker's own, bound from the registry: its capabilities say
+  // whether there is a keyboard to ask for.
+  Seat own_seat;
+  std::uint32_t seat_capabilities = 0;
   Keyboard keyboard;
   KeyboardManager keyboard_manager;
   ToplevelManager toplevel_manager;
@@ -142,7 +153,7 @@ struct Connection {
   bool failed = false;
 
   wl_display* display_proxy() const { return static_cast<wl_display*>(display_wrapper.get()); }
-  wl_seat* seat() const { return static_cast<wl_seat*>(seat_wrapper.get()); }
+  wl_seat* seat() const { return own_seat.get(); }
 
   bool pump(Clock::time_point deadline);
   bool round_trip();
@@ -224,11 +235,23 @@ void on_finished(void*, zwlr_foreign_toplevel_manager_v1*) {}
 constexpr zwlr_foreign_toplevel_manager_v1_listener kToplevelManagerListener{on_toplevel,
                                                                              on_finished};
 
+void on_capabilities(void* data, wl_seat*, std::uint32_t capabilities) {
+  static_cast<Connection*>(data)->seat_capabilities = capabilities;
+}
+void on_seat_name(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener kSeatListener{on_capabilities, on_seat_name};
+
 void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                std::uint32_t version) {
   auto* state = static_cast<Connection*>(data);
   const std::string_view kind(interface);
-  if (kind == zwp_virtual_keyboard_manager_v1_interface.name && !state->keyboard_manager) {
+  // The first seat, as GTK takes the first one for the panel.
+  if (kind == wl_seat_interface.name && !state->own_seat) {
+    const std::uint32_t bound = std::min<std::uint32_t>(version, 5);
+    state->own_seat.reset(
+        static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, bound)));
+    wl_seat_add_listener(state->own_seat.get(), &kSeatListener, state);
+  } else if (kind == zwp_virtual_keyboard_manager_v1_interface.name && !state->keyboard_manager) {
     state->keyboard_manager.reset(static_cast<zwp_virtual_keyboard_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1)));
   } else if (kind == zwlr_foreign_toplevel_manager_v1_interface.name && !state->toplevel_manager) {
@@ -297,16 +320,18 @@ std::unique_ptr<KeyboardPaster> KeyboardPaster::open(GdkDisplay* display) {
   Connection* const listener = state.get();
   state->registry.reset(wl_display_get_registry(state->display_proxy()));
   wl_registry_add_listener(state->registry.get(), &kRegistryListener, listener);
-  GdkSeat* seat = gdk_display_get_default_seat(display);
-  wl_seat* wl_seat = seat != nullptr ? gdk_wayland_seat_get_wl_seat(seat) : nullptr;
-  if (wl_seat != nullptr) {
-    state->seat_wrapper.reset(wl_proxy_create_wrapper(wl_seat));
-    wl_proxy_set_queue(static_cast<wl_proxy*>(state->seat_wrapper.get()), state->queue.get());
+  // The globals; then the seat's capabilities and the toplevels the manager lists.
+  state->failed = !state->round_trip() || !state->round_trip();
+  // Asking a seat that has never had a keyboard for one is a protocol error that would end
+  // the connection, GTK's with it. Without a keyboard there is no keymap to copy and no
+  // focus to wait for.
+  if (!state->failed && state->seat() != nullptr &&
+      (state->seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
     state->keyboard.reset(wl_seat_get_keyboard(state->seat()));
     wl_keyboard_add_listener(state->keyboard.get(), &kKeyboardListener, listener);
+    // Its keymap and the focus.
+    state->failed = !state->round_trip();
   }
-  // The globals, the keymap and the focus; then the toplevels the managers just listed.
-  state->failed = !state->round_trip() || !state->round_trip();
   state->note_target();
   return std::unique_ptr<KeyboardPaster>(new KeyboardPaster(std::move(state)));
 }

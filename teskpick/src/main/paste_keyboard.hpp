@@ -28,9 +28,10 @@ class KeyboardPaster {
  public:
   // Made just before the panel is shown (at each showing of a resident picker): binds the seat,
   // the virtual keyboard manager and the foreign toplevel manager where offered, on an event
-  // queue of its own, notes which toplevel is activated, and makes a wl_keyboard of its own that
-  // receives the seat's keymap and the enter/leave of the picker's surfaces. None for a display
-  // that is not a Wayland one. Costs one or two round trips; never blocks longer.
+  // queue of its own, notes which toplevel is activated, and, when the seat has a keyboard, makes
+  // a wl_keyboard of its own that receives the seat's keymap and the enter/leave of the picker's
+  // surfaces. None for a display
+  // that is not a Wayland one. Costs three round trips at most; never blocks longer.
   static std::unique_ptr<KeyboardPaster> open(GdkDisplay* display);
   ~KeyboardPaster();
   KeyboardPaster(const KeyboardPaster&) = delete;

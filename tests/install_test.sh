@@ -238,18 +238,20 @@ fi
 # The options that keep secrets out, as the manual page gives them for the unit: systemd
 # splits $TESKPICK_RECORD_OPTIONS at white space and removes no quotes, as an unquoted
 # expansion does here.
-options='--ignore-secrets --forget-cleared --ignore-app org[.]keepassxc[.]KeePassXC|keepassxc|KeePass2|Bitwarden|1Password'
+options='--ignore-secrets --forget-cleared --ignore-app org[.]keepassxc[.]KeePassXC|keepassxc|(?i:keepass2)|Bitwarden|1Password'
 if [ -f "$work/teskpick-record.txt" ]; then
   grep -qF -- "Environment=\"TESKPICK_RECORD_OPTIONS=$options\"" "$work/teskpick-record.txt" ||
     fail "teskpick-record.1 gives the unit other options than those tried here"
 fi
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+set -f # systemd expands no file names either
 # shellcheck disable=SC2086 # split as systemd splits it
 printf 'GITHUB_TOKEN=ghp_1234567890abcdefghijABCDEFGHIJ123456' |
   env -u SWAYSOCK -u HYPRLAND_INSTANCE_SIGNATURE CLIPBOARD_STATE=data \
     XDG_DATA_HOME="$work/unit-data" XDG_RUNTIME_DIR="$work/runtime" \
     "$root/bin/teskpick-record" $options >"$work/unit-record.log" 2>&1 ||
   fail "the installed recorder fails with the unit's options: $(cat "$work/unit-record.log")"
+set +f
 grep -q 'skipped a text that matches --ignore-secrets (a GitHub token)' "$work/unit-record.log" ||
   fail "the unit's options did not keep a token out: $(cat "$work/unit-record.log")"
 [ ! -e "$work/unit-data/teskpick/history.db" ] || fail "a skipped token left a history behind"

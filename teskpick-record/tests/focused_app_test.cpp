@@ -91,6 +91,19 @@ TEST(AppScreen, MatchesTheWholeApplicationId) {
   for (const char* app : {"xorg.keepassxc.KeePassXC", "bitwarden-cli-wrapper", "foot", ""}) {
     EXPECT_EQ(screen->skip_reason(app), std::nullopt) << app;
   }
+  // The line the manual and the README give for the common password managers.
+  const auto managers = AppScreen::make(
+      {"org[.]keepassxc[.]KeePassXC|keepassxc|(?i:keepass2)|org[.]gnome[.]World[.]Secrets|"
+       "Bitwarden|com[.]bitwarden[.]desktop|1Password"});
+  ASSERT_TRUE(managers.has_value()) << managers.error();
+  for (const char* app :
+       {"org.keepassxc.KeePassXC", "keepassxc", "KeePass2", "Keepass2", "org.gnome.World.Secrets",
+        "Bitwarden", "com.bitwarden.desktop", "1Password"}) {
+    EXPECT_TRUE(managers->skip_reason(app).has_value()) << app;
+  }
+  for (const char* app : {"firefox", "org.keepassxc.KeePassXC.Browser", "bitwarden-cli", "foot"}) {
+    EXPECT_EQ(managers->skip_reason(app), std::nullopt) << app;
+  }
   const auto bad = AppScreen::make({"[KeePass"});
   ASSERT_FALSE(bad.has_value());
   EXPECT_TRUE(bad.error().starts_with("--ignore-app '[KeePass' is not a regular expression: "))

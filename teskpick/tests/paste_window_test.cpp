@@ -155,6 +155,32 @@ TEST_F(PasteWindowTest, PasteMakesReturnPasteWithAndWithoutAResident) {
   expect_no_modifier_left("alphaalpha");
 }
 
+// A wl-copy that fails never takes the clipboard: nothing is typed into the window, which
+// would otherwise paste what the clipboard held before.
+TEST_F(PasteWindowTest, NoKeysWhenWlCopyFails) {
+  seed({text_row(0, "alpha")});
+  start_target();
+  const fs::path bin = home_.path() / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "wl-copy") << "#!/bin/sh\ncat >/dev/null\nexit 1\n";
+  fs::permissions(bin / "wl-copy", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  env_.set("PATH", bin.string() + ":" + path);
+  auto picker = launch();
+  env_.set("PATH", path);
+  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+  compositor_.press_with("shift", "Return");
+  const auto result = picker->wait(std::chrono::seconds(15));
+  EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
+
+  EXPECT_TRUE(diagnostics(result.err)
+                  .contains("teskpick: nothing was pasted: the clipboard did not take the "
+                            "entry in time"))
+      << diagnostics(result.err);
+  EXPECT_EQ(compositor_.paste().out, kHeldBefore);
+  EXPECT_FALSE(log().contains("key v")) << log();
+}
+
 // GNOME and KDE offer no virtual keyboard: the entry is copied, one line says why it was
 // not pasted, and the run ends well.
 TEST_F(PasteWindowTest, WithoutVirtualKeyboardsOneLineAndTheCopyStays) {

@@ -167,6 +167,27 @@ TEST(RecordCommandLine, ThePauseCommandsStandAlone) {
   }
 }
 
+TEST(RecordCommandLine, ForgetClearedTakesAnOptionalDuration) {
+  EXPECT_EQ(parse({})->forget_cleared, std::nullopt);
+  const std::pair<std::vector<std::string>, std::int64_t> cases[] = {
+      {{"--forget-cleared"}, 120},
+      {{"--forget-cleared", "10m"}, 600},
+      {{"--forget-cleared=30s"}, 30},
+      {{"--forget-cleared", "--ignore-secrets"}, 120},
+      {{"--ignore-secrets", "--forget-cleared"}, 120},
+  };
+  for (const auto& [args, seconds] : cases) {
+    auto cli = parse(args);
+    ASSERT_TRUE(cli.has_value()) << testing::PrintToString(args) << cli.error().text;
+    EXPECT_EQ(cli->forget_cleared, seconds) << testing::PrintToString(args);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--forget-cleared", "soon"},
+        std::vector<std::string>{"--forget-cleared", "--clear"}}) {
+    EXPECT_FALSE(parse(args).has_value()) << testing::PrintToString(args);
+  }
+}
+
 TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   auto cli = parse({"--help"});
   ASSERT_FALSE(cli.has_value());

@@ -71,6 +71,14 @@ CLI::Validator duration() {
       "");
 }
 
+// The duration after an option whose value may be left out. A value that was given has
+// passed duration() already; without one CLI11 leaves the option's list empty or holding an
+// empty string, which is no duration.
+std::optional<std::int64_t> optional_duration(const std::vector<std::string>& given) {
+  if (given.empty()) return std::nullopt;
+  return parse_duration(given.front());
+}
+
 }  // namespace
 
 std::expected<RecordCli, CommandLineExit> parse_record_command_line(
@@ -148,12 +156,11 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   }
   if (max_age_text) cli.max_age = parse_duration(*max_age_text);
   if (forget_cleared->count() > 0) {
-    cli.forget_cleared =
-        forget_text.empty() ? kDefaultForgetWithin : *parse_duration(forget_text.front());
+    cli.forget_cleared = optional_duration(forget_text).value_or(kDefaultForgetWithin);
   }
   if (pause->count() > 0) {
     cli.pause_command = PauseCommand::Pause;
-    if (!pause_text.empty()) cli.pause_for = parse_duration(pause_text.front());
+    cli.pause_for = optional_duration(pause_text);
   } else if (resume->count() > 0) {
     cli.pause_command = PauseCommand::Resume;
   } else if (status->count() > 0) {

@@ -19,9 +19,9 @@ struct PasteChord {
 };
 
 enum class KeyboardPasteError {
-  Unavailable,  // the compositor offers no virtual keyboard
-  StillFocused, // the picker's surfaces never lost the keyboard in time
-  Failed,       // the connection failed, or no usable keymap could be made
+  Unavailable,   // the compositor offers no virtual keyboard
+  StillFocused,  // the picker's surfaces never lost the keyboard in time
+  Failed,        // the connection failed, or no usable keymap could be made
 };
 
 class KeyboardPaster {

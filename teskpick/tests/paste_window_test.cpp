@@ -68,9 +68,17 @@ class PasteWindowTest : public testing_picker::PickerTest {
 
   // Opens the panel with `args`, presses `key` (with Shift when asked), and waits for the
   // run's end; what it said.
+  // `picker_env` is set for the picker alone: wtype and wl-paste keep the test's own.
   std::string pick(const std::vector<std::string>& args, const std::string& key = "Return",
-                   bool shift = true) {
+                   bool shift = true,
+                   const std::vector<std::pair<std::string, std::string>>& picker_env = {}) {
+    std::vector<std::pair<std::string, std::string>> restore;
+    for (const auto& [name, value] : picker_env) {
+      restore.emplace_back(name, std::getenv(name.c_str()));
+      env_.set(name, value);
+    }
     auto picker = launch(args);
+    for (const auto& [name, value] : restore) env_.set(name, value);
     EXPECT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
     if (shift) {
       compositor_.press_with("shift", key);
@@ -164,19 +172,13 @@ TEST_F(PasteWindowTest, NoKeysWhenWlCopyFails) {
   fs::create_directories(bin);
   std::ofstream(bin / "wl-copy") << "#!/bin/sh\ncat >/dev/null\nexit 1\n";
   fs::permissions(bin / "wl-copy", fs::perms::owner_all);
-  const std::string path = std::getenv("PATH");
-  env_.set("PATH", bin.string() + ":" + path);
-  auto picker = launch();
-  env_.set("PATH", path);
-  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
-  compositor_.press_with("shift", "Return");
-  const auto result = picker->wait(std::chrono::seconds(15));
-  EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
+  const std::string said =
+      pick({}, "Return", true, {{"PATH", bin.string() + ":" + std::getenv("PATH")}});
 
-  EXPECT_TRUE(diagnostics(result.err)
-                  .contains("teskpick: nothing was pasted: the clipboard did not take the "
-                            "entry in time"))
-      << diagnostics(result.err);
+  EXPECT_TRUE(
+      said.contains("teskpick: nothing was pasted: the clipboard did not take the "
+                    "entry in time"))
+      << said;
   EXPECT_EQ(compositor_.paste().out, kHeldBefore);
   EXPECT_FALSE(log().contains("key v")) << log();
 }
@@ -191,16 +193,10 @@ TEST_F(PasteWindowTest, WithoutVirtualKeyboardsOneLineAndTheCopyStays) {
                                         {"zwp_virtual_keyboard_manager_v1"});
   ASSERT_TRUE(filter.ready());
   // The picker alone goes through the filter: wtype needs the virtual keyboard itself.
-  env_.set("WAYLAND_DISPLAY", filter.display());
-  auto picker = launch();
-  env_.set("WAYLAND_DISPLAY", upstream);
-  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
-  compositor_.press_with("shift", "Return");
-  const auto result = picker->wait(std::chrono::seconds(15));
-  EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
+  const std::string said = pick({}, "Return", true, {{"WAYLAND_DISPLAY", filter.display()}});
 
   std::vector<std::string> lines;
-  for (const std::string& line : lines_of(diagnostics(result.err))) {
+  for (const std::string& line : lines_of(said)) {
     if (line.starts_with("teskpick: ")) lines.push_back(line);
   }
   EXPECT_EQ(lines, std::vector<std::string>{"teskpick: pasting is not available on this desktop; "

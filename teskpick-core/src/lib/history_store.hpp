@@ -97,6 +97,12 @@ class HistoryStore {
   std::expected<bool, StoreError> forget_newest(const std::string& content_hash,
                                                 std::int64_t recorded_after);
 
+  // The same for a watcher that knows which copy was cleared: the entry `content_hash`
+  // names, newest or not, while it was recorded after `recorded_after` and is not
+  // pinned. Whether it went; its image file goes as delete_entry's does.
+  std::expected<bool, StoreError> forget_entry(const std::string& content_hash,
+                                               std::int64_t recorded_after);
+
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
   // the write lock until it is committed or rolled back, so that what the caller does to
   // image files meanwhile (writing a new one; removing dropped ones, in a transaction of
@@ -139,6 +145,11 @@ class HistoryStore {
   // The pins table, made on a write path unless open() found it there (pins.hpp).
   // Neither program ever drops it: once there, it stays.
   std::expected<void, StoreError> ensure_pins_table();
+
+  // Whichever of forget_newest and forget_entry: the unpinned row of `content_hash`
+  // recorded after `recorded_after`, where `which_row` (SQL on the history table) holds.
+  std::expected<bool, StoreError> forget(const std::string& content_hash,
+                                         std::int64_t recorded_after, const char* which_row);
 
   Connection connection_;
   bool has_pins_table_ = false;

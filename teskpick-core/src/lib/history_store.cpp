@@ -49,11 +49,14 @@ std::expected<void, StoreError> run_script(sqlite3* connection, std::string_view
   return {};
 }
 
-// What the schema script and the pins table would make, as far as it is there already.
+// What the schema script, the pins table and the formats table would make, as far as it
+// is there already.
 struct ExistingSchema {
   bool history_table = false;
   bool history_ts_index = false;
   bool pins_table = false;
+  bool formats_table = false;
+  bool formats_trigger = false;
 };
 
 // One read of sqlite_schema, which SQLite loads for the first statement anyway: when
@@ -64,7 +67,8 @@ struct ExistingSchema {
 std::expected<ExistingSchema, StoreError> existing_schema(sqlite3* connection) {
   auto statement = prepare(connection,
                            "SELECT type, name FROM sqlite_schema "
-                           "WHERE name IN ('history', 'history_ts', 'pins')");
+                           "WHERE name IN ('history', 'history_ts', 'pins', 'formats', "
+                           "'formats_follow_history')");
   if (!statement) return std::unexpected(statement.error());
   ExistingSchema schema;
   for (;;) {
@@ -80,6 +84,8 @@ std::expected<ExistingSchema, StoreError> existing_schema(sqlite3* connection) {
     if (type == "table" && name == "history") schema.history_table = true;
     if (type == "index" && name == "history_ts") schema.history_ts_index = true;
     if (type == "table" && name == "pins") schema.pins_table = true;
+    if (type == "table" && name == "formats") schema.formats_table = true;
+    if (type == "trigger" && name == "formats_follow_history") schema.formats_trigger = true;
   }
 }
 
@@ -232,7 +238,8 @@ std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::millisec
     }
   }
   keep_private(path);
-  return HistoryStore(std::move(connection), schema->pins_table);
+  return HistoryStore(std::move(connection), schema->pins_table,
+                      schema->formats_table && schema->formats_trigger);
 }
 
 std::expected<void, StoreError> HistoryStore::ensure_pins_table() {

@@ -229,6 +229,11 @@ std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::millisec
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
   rc = sqlite3_busy_timeout(connection.get(), static_cast<int>(busy_timeout.count()));
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
+  // A deleted row's bytes, and the pages it leaves free, are overwritten with zeros:
+  // otherwise a removed password stays readable in the file until SQLite happens to
+  // reuse its space. Some builds of SQLite do so by default, not every one.
+  rc = sqlite3_exec(connection.get(), "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
 
   auto schema = existing_schema(connection.get());
   if (!schema) return std::unexpected(schema.error());

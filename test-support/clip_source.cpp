@@ -187,6 +187,8 @@ struct ClipSource {
   std::vector<UniqueFd> stalled;  // kept open to the end, as a hung application would
   bool cancelled = false;
   bool finished = false;
+  bool ready = false;  // "ready" printed: a source that dies goes no sooner
+  bool dying = false;
 
   const Format* format(std::string_view type) const {
     for (const Format& format : options.formats) {
@@ -212,7 +214,10 @@ struct ClipSource {
         return;
       case Serving::kDies: {
         [[maybe_unused]] const ssize_t written = ::write(fd.get(), "a few by", 8);
-        std::_Exit(kDiedOnPurpose);
+        if (ready) std::_Exit(kDiedOnPurpose);
+        dying = true;
+        stalled.push_back(std::move(fd));
+        return;
       }
       case Serving::kBytes:
       case Serving::kEndless:
@@ -365,6 +370,8 @@ int main(int argc, char** argv) {
   if (wl_display_roundtrip(display) < 0) return fail("the Wayland display went away");
   std::puts("ready");
   std::fflush(stdout);
+  source.ready = true;
+  if (source.dying) std::_Exit(kDiedOnPurpose);
   if (source.options.clear) return 0;
   if (!serve(display, source)) return fail("the Wayland display or its data control went away");
   return 0;

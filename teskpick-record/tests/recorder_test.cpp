@@ -16,6 +16,7 @@ namespace teskpick {
 namespace {
 
 using namespace std::string_literals;
+using testing_record::HeldHistoryLock;
 using testing_record::RecorderTest;
 
 constexpr std::int64_t kNow = 1'700'000'000;
@@ -213,6 +214,7 @@ TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().message,
             "cannot record the clipboard in " + data_home() + "/teskpick/history.db: refused");
+  EXPECT_FALSE(again.error().history_busy);
   EXPECT_EQ(read_file(png), testing_record::kPng) << "the recorded row still names this file";
 
   auto jpeg = record_clipboard(testing_record::kJpeg, {300, 750, kConverter});
@@ -222,6 +224,26 @@ TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {
   const auto stored = rows();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].timestamp, 100);
+}
+
+// A history that another program holds locked fails the write after the wait asked for,
+// marked so, and takes the same copy once it is free again.
+TEST_F(RecorderTest, ALockedHistoryIsToldApart) {
+  ASSERT_TRUE(record_clipboard("first", {100, 750, kConverter}));
+  RecordSettings settings{200, 750, kConverter};
+  settings.busy_timeout = std::chrono::milliseconds(50);
+  HeldHistoryLock lock(history_db());
+
+  auto locked = record_clipboard("second", settings);
+  ASSERT_FALSE(locked.has_value());
+  EXPECT_TRUE(locked.error().history_busy);
+  EXPECT_EQ(locked.error().message, "cannot record the clipboard in " + data_home() +
+                                        "/teskpick/history.db: database is locked");
+
+  lock.release();
+  auto free = record_clipboard("second", settings);
+  ASSERT_TRUE(free.has_value()) << free.error().message;
+  EXPECT_EQ(rows().front().content, "second");
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
   const std::string_view stored_bytes = converted ? std::string_view(*converted) : bytes;
 
-  auto store = HistoryStore::open();
+  auto store =
+      settings.busy_timeout ? HistoryStore::open(*settings.busy_timeout) : HistoryStore::open();
   if (!store) return std::unexpected(store_failure("record the clipboard", store.error()));
   // The image file is written inside the transaction: another recorder clearing or
   // trimming the history cannot remove the file between its writing and its row.

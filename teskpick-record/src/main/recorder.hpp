@@ -2,6 +2,7 @@
 // the shared history out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -25,6 +26,9 @@ struct RecordSettings {
   std::optional<std::int64_t> max_age = std::nullopt;
   // Texts that --ignore-text and --ignore-secrets keep out; none: every text is kept.
   const TextScreen* text_screen = nullptr;
+  // How long each statement waits for a history that another program holds locked; none:
+  // the store's own wait. A wait that runs out fails with history_busy set.
+  std::optional<std::chrono::milliseconds> busy_timeout = std::nullopt;
 };
 
 struct RecordOutcome {

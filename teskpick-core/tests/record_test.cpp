@@ -67,6 +67,7 @@ TEST_F(RecordTest, StoresNewRowsAndMovesAKnownOneToTheTop) {
   auto again = record(text("a"), 400);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->timestamp, 400);
+  EXPECT_EQ(again->id, 4) << "the new row's";
 
   EXPECT_EQ(rows(), (std::vector<ClipEntry>{
                         {4, 400, "text/plain;charset=utf-8", "a", std::nullopt, "hash-a"},

@@ -96,6 +96,21 @@ std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
   });
 }
 
+std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
+                                                          const NewEntry& entry,
+                                                          const std::vector<EntryFormat>& formats,
+                                                          std::int64_t now,
+                                                          std::int64_t max_items) {
+  return committed(store, [&](WriteTransaction& transaction) {
+    auto recorded = store.record(transaction, entry, now, max_items);
+    if (!recorded) return recorded;
+    if (auto added = store.add_formats(transaction, recorded->id, formats); !added) {
+      return std::expected<RecordResult, StoreError>(std::unexpected(added.error()));
+    }
+    return recorded;
+  });
+}
+
 std::expected<ClearResult, StoreError> clear_and_commit(HistoryStore& store) {
   return committed(store, [&](WriteTransaction& transaction) { return store.clear(transaction); });
 }

@@ -54,6 +54,12 @@ class StoreTest : public testing::Test {
 std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
                                                           const NewEntry& entry, std::int64_t now,
                                                           std::int64_t max_items);
+// A copy kept with its other formats, as the watching recorder makes it: the row and
+// its formats in one transaction.
+std::expected<RecordResult, StoreError> record_and_commit(HistoryStore& store,
+                                                          const NewEntry& entry,
+                                                          const std::vector<EntryFormat>& formats,
+                                                          std::int64_t now, std::int64_t max_items);
 std::expected<ClearResult, StoreError> clear_and_commit(HistoryStore& store);
 
 }  // namespace teskpick::testing_store

@@ -8,17 +8,29 @@ namespace teskpick {
 
 std::expected<bool, StoreError> HistoryStore::forget_newest(const std::string& content_hash,
                                                             std::int64_t recorded_after) {
+  // One statement: the newest row is the one looked at and the one removed, whatever
+  // another recorder does meanwhile.
+  return forget(content_hash, recorded_after,
+                "id = (SELECT id FROM history ORDER BY timestamp DESC, id DESC LIMIT 1)");
+}
+
+std::expected<bool, StoreError> HistoryStore::forget_entry(const std::string& content_hash,
+                                                           std::int64_t recorded_after) {
+  // A watcher sees the clearing of the very copy it recorded, even when another copy
+  // (of the other selection, or by another recorder) came in between.
+  return forget(content_hash, recorded_after, "1");
+}
+
+std::expected<bool, StoreError> HistoryStore::forget(const std::string& content_hash,
+                                                     std::int64_t recorded_after,
+                                                     const char* which_row) {
   auto transaction = begin_write();
   if (!transaction) return std::unexpected(transaction.error());
   sqlite3* connection = connection_.get();
   if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
-  // One statement: the newest row is the one looked at and the one removed, whatever
-  // another recorder does meanwhile.
-  auto statement =
-      prepare(connection, std::string("DELETE FROM history WHERE id = (SELECT id FROM history "
-                                      "ORDER BY timestamp DESC, id DESC LIMIT 1) AND "
-                                      "content_hash = ?1 AND timestamp > ?2 AND ") +
-                              kUnpinned + " RETURNING image_path");
+  auto statement = prepare(connection, std::string("DELETE FROM history WHERE ") + which_row +
+                                           " AND content_hash = ?1 AND timestamp > ?2 AND " +
+                                           kUnpinned + " RETURNING image_path");
   if (!statement) return std::unexpected(statement.error());
   int rc = sqlite3_bind_text64(statement->get(), 1, content_hash.data(), content_hash.size(),
                                SQLITE_STATIC, SQLITE_UTF8);

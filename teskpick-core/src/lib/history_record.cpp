@@ -171,12 +171,14 @@ std::expected<RecordResult, StoreError> HistoryStore::record(const WriteTransact
   auto replaced = remove_same_content(connection, entry.content_hash);
   if (!replaced) return std::unexpected(replaced.error());
   if (auto stored = insert(connection, entry, now); !stored) return std::unexpected(stored.error());
+  // Read before anything else inserts on this connection.
+  const std::int64_t id = sqlite3_last_insert_rowid(connection);
   auto dropped = drop_beyond(connection, max_items);
   if (!dropped) return std::unexpected(dropped.error());
   // A file that the old row named and the new one does not (the images folder moved) is
   // named by no row now, like those of the dropped rows.
   if (*replaced && *replaced != entry.image_path) dropped->push_back(std::move(**replaced));
-  return RecordResult{now, std::move(*dropped)};
+  return RecordResult{now, id, std::move(*dropped)};
 }
 
 std::expected<std::vector<std::string>, StoreError> HistoryStore::expire(

@@ -49,11 +49,14 @@ std::expected<void, StoreError> run_script(sqlite3* connection, std::string_view
   return {};
 }
 
-// What the schema script and the pins table would make, as far as it is there already.
+// What the schema script, the pins table and the formats table would make, as far as it
+// is there already.
 struct ExistingSchema {
   bool history_table = false;
   bool history_ts_index = false;
   bool pins_table = false;
+  bool formats_table = false;
+  bool formats_trigger = false;
 };
 
 // One read of sqlite_schema, which SQLite loads for the first statement anyway: when
@@ -64,7 +67,8 @@ struct ExistingSchema {
 std::expected<ExistingSchema, StoreError> existing_schema(sqlite3* connection) {
   auto statement = prepare(connection,
                            "SELECT type, name FROM sqlite_schema "
-                           "WHERE name IN ('history', 'history_ts', 'pins')");
+                           "WHERE name IN ('history', 'history_ts', 'pins', 'formats', "
+                           "'formats_follow_history')");
   if (!statement) return std::unexpected(statement.error());
   ExistingSchema schema;
   for (;;) {
@@ -80,6 +84,8 @@ std::expected<ExistingSchema, StoreError> existing_schema(sqlite3* connection) {
     if (type == "table" && name == "history") schema.history_table = true;
     if (type == "index" && name == "history_ts") schema.history_ts_index = true;
     if (type == "table" && name == "pins") schema.pins_table = true;
+    if (type == "table" && name == "formats") schema.formats_table = true;
+    if (type == "trigger" && name == "formats_follow_history") schema.formats_trigger = true;
   }
 }
 
@@ -223,6 +229,11 @@ std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::millisec
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
   rc = sqlite3_busy_timeout(connection.get(), static_cast<int>(busy_timeout.count()));
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
+  // A deleted row's bytes, and the pages it leaves free, are overwritten with zeros:
+  // otherwise a removed password stays readable in the file until SQLite happens to
+  // reuse its space. Some builds of SQLite do so by default, not every one.
+  rc = sqlite3_exec(connection.get(), "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
 
   auto schema = existing_schema(connection.get());
   if (!schema) return std::unexpected(schema.error());
@@ -232,7 +243,8 @@ std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::millisec
     }
   }
   keep_private(path);
-  return HistoryStore(std::move(connection), schema->pins_table);
+  return HistoryStore(std::move(connection), schema->pins_table,
+                      schema->formats_table && schema->formats_trigger);
 }
 
 std::expected<void, StoreError> HistoryStore::ensure_pins_table() {

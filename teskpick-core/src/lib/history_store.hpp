@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clip_entry.hpp"
+#include "entry_format.hpp"
 #include "entry_summary.hpp"
 #include "new_entry.hpp"
 #include "read_transaction.hpp"
@@ -36,7 +37,9 @@ struct ClearResult {
 class HistoryStore {
  public:
   // Creates the directory, the file (mode 0600) and the schema as needed. An existing
-  // file loses its group and other rights; its owner's rights are left alone.
+  // file loses its group and other rights; its owner's rights are left alone. What the
+  // connection deletes is overwritten in the file, not merely let go: a copied secret
+  // that is removed leaves no readable trace in history.db.
   static std::expected<HistoryStore, StoreError> open();
   // The same, with `busy_timeout` in place of the 5 s that a statement otherwise waits for
   // a history that another connection holds locked before it fails with SQLITE_BUSY.
@@ -97,6 +100,12 @@ class HistoryStore {
   std::expected<bool, StoreError> forget_newest(const std::string& content_hash,
                                                 std::int64_t recorded_after);
 
+  // The same for a watcher that knows which copy was cleared: the entry `content_hash`
+  // names, newest or not, while it was recorded after `recorded_after` and is not
+  // pinned. Whether it went; its image file goes as delete_entry's does.
+  std::expected<bool, StoreError> forget_entry(const std::string& content_hash,
+                                               std::int64_t recorded_after);
+
   // The one write transaction of a recording or a clearing (BEGIN IMMEDIATE): it holds
   // the write lock until it is committed or rolled back, so that what the caller does to
   // image files meanwhile (writing a new one; removing dropped ones, in a transaction of
@@ -116,6 +125,22 @@ class HistoryStore {
                                                  const NewEntry& entry, std::int64_t now,
                                                  std::int64_t max_items);
 
+  // Keeps `formats` beside the row `entry_id`, inside `transaction` (as a rule the one
+  // that recorded the row), in their order. They go wherever the row goes, whichever
+  // program removes it. The formats table is made here when it is missing; an empty list
+  // writes and makes nothing. A name that no program could ask for (empty, or holding a
+  // line break or a NUL) is left out, and a format left without a name with it. NoRow
+  // when no row has the id, and nothing is written: formats of no entry would stay for
+  // good.
+  std::expected<void, StoreError> add_formats(const WriteTransaction& transaction,
+                                              std::int64_t entry_id,
+                                              const std::vector<EntryFormat>& formats);
+
+  // The formats kept beside the row `entry_id`, in the order they were added; none for
+  // an entry recorded without them, or by a recorder that kept none. A format whose
+  // columns do not fit fails the read: the rest would not be the copy as it was.
+  std::expected<std::vector<EntryFormat>, StoreError> formats(std::int64_t entry_id);
+
   // Removes every unpinned row older than `before` (a timestamp), inside `transaction`;
   // the image paths they named.
   std::expected<std::vector<std::string>, StoreError> expire(const WriteTransaction& transaction,
@@ -133,15 +158,27 @@ class HistoryStore {
                                               const std::string& path);
 
  private:
-  HistoryStore(Connection connection, bool has_pins_table)
-      : connection_(std::move(connection)), has_pins_table_(has_pins_table) {}
+  HistoryStore(Connection connection, bool has_pins_table, bool has_formats_table)
+      : connection_(std::move(connection)),
+        has_pins_table_(has_pins_table),
+        has_formats_table_(has_formats_table) {}
 
   // The pins table, made on a write path unless open() found it there (pins.hpp).
   // Neither program ever drops it: once there, it stays.
   std::expected<void, StoreError> ensure_pins_table();
 
+  // The formats table and the trigger that deletes a row's formats with it, made on the
+  // first write of formats unless open() found both there. Once there, they stay.
+  std::expected<void, StoreError> ensure_formats_table();
+
+  // Whichever of forget_newest and forget_entry: the unpinned row of `content_hash`
+  // recorded after `recorded_after`, where `which_row` (SQL on the history table) holds.
+  std::expected<bool, StoreError> forget(const std::string& content_hash,
+                                         std::int64_t recorded_after, const char* which_row);
+
   Connection connection_;
   bool has_pins_table_ = false;
+  bool has_formats_table_ = false;
 };
 
 }  // namespace teskpick

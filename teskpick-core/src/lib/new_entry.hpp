@@ -19,6 +19,7 @@ struct NewEntry {
 
 struct RecordResult {
   std::int64_t timestamp = 0;  // the one the capture's row now carries
+  std::int64_t id = 0;         // the capture's new row
   // The image paths of the rows that fell beyond the history's limit. Their files are
   // the caller's to remove once the transaction has committed (remove_unnamed_images).
   std::vector<std::string> dropped_image_paths;

@@ -7,6 +7,8 @@
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
 #include "crafted_images.hpp"
+#include "entry_format.hpp"
+#include "history_store.hpp"
 #include "image_bytes.hpp"
 #include "image_conversion.hpp"
 #include "recorder.hpp"
@@ -224,6 +226,46 @@ TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {
   const auto stored = rows();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].timestamp, 100);
+}
+
+// The formats come with the row, in one transaction: those that stand for the bytes as
+// copied keep no data of their own, unless the row holds a conversion of them.
+TEST_F(RecorderTest, KeepsTheOtherFormatsWithTheRow) {
+  const std::vector<EntryFormat> text_formats{
+      {{"text/plain;charset=utf-8", "UTF8_STRING"}, std::nullopt},
+      {{"text/html"}, "<b>hello</b>"},
+  };
+  const std::vector<EntryFormat> jpeg_formats{
+      {{"image/jpeg"}, std::nullopt},
+      {{"text/uri-list"}, "file:///photo.jpg\r\n"},
+  };
+  struct Case {
+    std::string bytes;
+    std::vector<EntryFormat> formats;
+    std::vector<EntryFormat> stored;
+  };
+  const Case cases[] = {
+      {"hello", text_formats, text_formats},
+      {testing_record::kPng,
+       {{{"image/png"}, std::nullopt}, {{"image/x-icon"}, "icon"}},
+       {{{"image/png"}, std::nullopt}, {{"image/x-icon"}, "icon"}}},
+      {testing_record::kJpeg,
+       jpeg_formats,
+       {{{"image/jpeg"}, testing_record::kJpeg}, {{"text/uri-list"}, "file:///photo.jpg\r\n"}}},
+      {"no formats", {}, {}},
+  };
+  std::int64_t now = 100;
+  for (const Case& c : cases) {
+    RecordSettings settings{now++, 750, kConverter};
+    settings.formats = c.formats;
+    auto recorded = record_clipboard(c.bytes, settings);
+    ASSERT_TRUE(recorded.has_value()) << recorded.error().message;
+    ASSERT_EQ(recorded->kind, RecordOutcome::Recorded);
+    auto store = HistoryStore::open();
+    ASSERT_TRUE(store.has_value());
+    const std::int64_t id = rows().front().id;
+    EXPECT_EQ(store->formats(id), c.stored) << c.bytes.substr(0, 12);
+  }
 }
 
 // A history that another program holds locked fails the write after the wait asked for,

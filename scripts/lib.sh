@@ -82,7 +82,7 @@ host_is_capable() {
   . /etc/os-release
   case "$ID" in
     debian) [ "${VERSION_ID%%.*}" -ge 13 ] 2>/dev/null ;;
-    ubuntu) [ "${VERSION_ID%%.*}" -ge 24 ] 2>/dev/null ;;
+    ubuntu) [ "${VERSION_ID%%.*}" -ge 25 ] 2>/dev/null ;;
     arch | fedora) return 0 ;;
     *) return 1 ;;
   esac

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "offer_reading.hpp"
 #include "unique_fd.hpp"
+#include "watch/offer_reading.hpp"
 
 namespace teskpick {
 namespace {

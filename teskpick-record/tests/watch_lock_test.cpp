@@ -13,7 +13,7 @@
 #include "fifo.hpp"
 #include "file_bytes.hpp"
 #include "temp_dir.hpp"
-#include "watch_lock.hpp"
+#include "watch/watch_lock.hpp"
 
 namespace teskpick {
 namespace {

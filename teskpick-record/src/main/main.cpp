@@ -26,6 +26,7 @@
 #include "pause_command.hpp"
 #include "record_command_line.hpp"
 #include "recorder.hpp"
+#include "watch/watcher.hpp"
 #include "whole_stream.hpp"
 
 namespace {
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "teskpick-record: %s\n", screens.error().c_str());
     return 2;
   }
+  if (cli->watch) return teskpick::run_watcher(*cli, *screens);
   // Read to the end even when it is dropped: the program that serves the clipboard
   // writes into this pipe, and one whose reader vanished may fail or be ended by the
   // broken pipe.

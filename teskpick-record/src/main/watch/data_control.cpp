@@ -1,4 +1,4 @@
-#include "data_control.hpp"
+#include "watch/data_control.hpp"
 
 #include <poll.h>
 #include <wayland-client.h>

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "offer_reading.hpp"
-#include "watch_lock.hpp"
+#include "watch/offer_reading.hpp"
+#include "watch/watch_lock.hpp"
 
 struct wl_display;
 

@@ -1,4 +1,4 @@
-#include "offer_reading.hpp"
+#include "watch/offer_reading.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

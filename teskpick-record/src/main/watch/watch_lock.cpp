@@ -1,4 +1,4 @@
-#include "watch_lock.hpp"
+#include "watch/watch_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

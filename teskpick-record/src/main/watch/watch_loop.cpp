@@ -1,4 +1,4 @@
-#include "watch_loop.hpp"
+#include "watch/watch_loop.hpp"
 
 #include <poll.h>
 #include <signal.h>

@@ -56,8 +56,7 @@ TEST(OfferReading, EndsAtTheSourcesEndItsBoundOrItsDeadline) {
           if (c.keeps_open) held.emplace_back(::dup(write_end));
           return true;
         },
-        c.max_bytes,
-        in(c.keeps_open && c.end == ReadEnd::TimedOut ? milliseconds(200) : kNeverReached));
+        c.max_bytes, in(c.keeps_open ? milliseconds(200) : kNeverReached));
     EXPECT_EQ(got.end, c.end) << c.what;
     EXPECT_EQ(got.bytes, c.bytes) << c.what;
   }
@@ -121,19 +120,28 @@ TEST(OfferReading, TakesMoreThanAPipeHoldsWhole) {
   EXPECT_TRUE(got.bytes == image);
 }
 
-// The read stops at the bound and lets go of the pipe, which ends a source that would
-// write forever.
-TEST(OfferReading, StopsASourceThatWritesWithoutEnd) {
-  const std::string chunk(4096, 'x');
-  ForkedSource source([&] {
-    for (;;) write_or_exit(chunk);
-  });
-  constexpr std::size_t kBound = 256 * 1024;
-  const OfferedBytes got = read_offered([&](int write_end) { return source.start(write_end); },
+// Beyond the bound the rest is read and dropped: a source that ends finishes its write
+// unharmed, and one that writes without end is let go at the deadline.
+TEST(OfferReading, ReadsPastTheBoundWithoutKeepingIt) {
+  constexpr std::size_t kBound = 1000;
+  const std::string large(1024 * 1024, 'y');
+  ForkedSource ending([&] { write_or_exit(large); });
+  const OfferedBytes got = read_offered([&](int write_end) { return ending.start(write_end); },
                                         kBound, in(kNeverReached));
   EXPECT_EQ(got.end, ReadEnd::TooLarge);
-  EXPECT_EQ(got.bytes.size(), kBound + 1);
-  const int status = source.wait();
+  EXPECT_EQ(got.bytes, large.substr(0, kBound + 1));
+  const int ended = ending.wait();
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
+
+  const std::string chunk(4096, 'x');
+  ForkedSource endless([&] {
+    for (;;) write_or_exit(chunk);
+  });
+  const OfferedBytes cut = read_offered([&](int write_end) { return endless.start(write_end); },
+                                        kBound, in(milliseconds(300)));
+  EXPECT_EQ(cut.end, ReadEnd::TooLarge);
+  EXPECT_EQ(cut.bytes.size(), kBound + 1);
+  const int status = endless.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }
 

@@ -22,43 +22,39 @@ OfferedBytes read_until_end(int read_end, std::size_t max_bytes, Deadline deadli
   const std::size_t keep =
       max_bytes == std::numeric_limits<std::size_t>::max() ? max_bytes : max_bytes + 1;
   OfferedBytes got;
+  // Beyond the bound the rest is read and dropped, until the end or the deadline: a
+  // source whose reader went away in the middle may be ended by SIGPIPE, and an
+  // application's clipboard would go with it.
+  bool too_large = false;
+  char dropped[kChunk];
+  const auto end_with = [&](ReadEnd end) {
+    got.end = too_large ? ReadEnd::TooLarge : end;
+    return got;
+  };
   for (;;) {
     // Checked before each wait, not only by poll: a source that writes without pause
     // would otherwise keep every poll ready past the deadline.
     const int timeout = poll_timeout(deadline);
-    if (timeout == 0) {
-      got.end = ReadEnd::TimedOut;
-      return got;
-    }
+    if (timeout == 0) return end_with(ReadEnd::TimedOut);
     pollfd ready{.fd = read_end, .events = POLLIN, .revents = 0};
     const int polled = ::poll(&ready, 1, timeout);
     if (polled < 0 && errno == EINTR) continue;
-    if (polled < 0) {
-      got.end = ReadEnd::Failed;
-      return got;
+    if (polled < 0) return end_with(ReadEnd::Failed);
+    if (polled == 0) return end_with(ReadEnd::TimedOut);
+    ssize_t n = 0;
+    if (too_large) {
+      n = ::read(read_end, dropped, sizeof dropped);
+    } else {
+      const std::size_t before = got.bytes.size();
+      const std::size_t room = std::min(kChunk, keep - before);
+      got.bytes.resize(before + room);
+      n = ::read(read_end, got.bytes.data() + before, room);
+      got.bytes.resize(before + static_cast<std::size_t>(n > 0 ? n : 0));
+      too_large = got.bytes.size() > max_bytes;
     }
-    if (polled == 0) {
-      got.end = ReadEnd::TimedOut;
-      return got;
-    }
-    const std::size_t before = got.bytes.size();
-    const std::size_t room = std::min(kChunk, keep - before);
-    got.bytes.resize(before + room);
-    const ssize_t n = ::read(read_end, got.bytes.data() + before, room);
-    got.bytes.resize(before + static_cast<std::size_t>(n > 0 ? n : 0));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) {
-      got.end = ReadEnd::Failed;
-      return got;
-    }
-    if (n == 0) {
-      got.end = ReadEnd::Whole;
-      return got;
-    }
-    if (got.bytes.size() > max_bytes) {
-      got.end = ReadEnd::TooLarge;
-      return got;
-    }
+    if (n < 0) return end_with(ReadEnd::Failed);
+    if (n == 0) return end_with(ReadEnd::Whole);
   }
 }
 

@@ -15,7 +15,7 @@ namespace teskpick {
 
 enum class ReadEnd {
   Whole,     // the source closed its end: every byte came
-  TooLarge,  // more than the bound came, and the read stopped there
+  TooLarge,  // more than the bound came: only the bound and one byte are kept
   TimedOut,  // the deadline came before the source closed its end
   Failed,    // no pipe, a request that could not be sent, a failing read
 };
@@ -25,8 +25,9 @@ struct OfferedBytes {
   std::string bytes;  // what came before the read ended: only Whole gives the format whole
 };
 
-// Reads `read_end` (non-blocking) until the end of the stream, until more than `max_bytes`
-// came, or until `deadline`, whichever is first.
+// Reads `read_end` (non-blocking) until the end of the stream or until `deadline`,
+// whichever is first, keeping at most one byte more than `max_bytes`: the rest of a
+// larger format is read and dropped.
 OfferedBytes read_until_end(int read_end, std::size_t max_bytes, Deadline deadline);
 
 // Makes a pipe, gives its write end to `ask` (which hands it on to the source and returns

@@ -147,6 +147,8 @@ std::optional<SelectionRecording::Copy> SelectionRecording::read_copy(WatchedSel
   // A format that did not come whole is left out; the copy is kept without it.
   std::vector<ReadFormat> others;
   for (const FormatRead& other : plan.others) {
+    // Once the copy's time is up, the rest is not even asked for.
+    if (world_.steady_now() >= whole) break;
     OfferedBytes got = read(other);
     if (got.end == ReadEnd::Whole) others.push_back({other.names, std::move(got.bytes)});
   }

@@ -4,6 +4,7 @@
 #include "watch/selection_recording.hpp"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "history_store.hpp"
 #include "recorder_fixture.hpp"
 #include "recording_pause.hpp"
+#include "watch/offer_plan.hpp"
 
 namespace teskpick {
 namespace {
@@ -41,7 +43,10 @@ class FakeOffer final : public OfferedCopy {
 
   OfferedBytes read(const std::string& mime_type, std::size_t max_bytes, Deadline) override {
     asked.push_back(mime_type);
-    if (stalled_.contains(mime_type)) return {ReadEnd::TimedOut, ""};
+    if (stalled_.contains(mime_type)) {
+      if (on_stall) on_stall();
+      return {ReadEnd::TimedOut, ""};
+    }
     for (const auto& [name, bytes] : formats_) {
       if (name != mime_type) continue;
       if (bytes.size() > max_bytes) return {ReadEnd::TooLarge, bytes.substr(0, max_bytes + 1)};
@@ -51,6 +56,7 @@ class FakeOffer final : public OfferedCopy {
   }
 
   std::vector<std::string> asked;
+  std::function<void()> on_stall;  // what a stalled read costs: the test moves its clock
 
  private:
   std::vector<std::pair<std::string, std::string>> formats_;
@@ -172,6 +178,18 @@ TEST_F(SelectionRecordingTest, WhatDidNotComeWhole) {
     }
     EXPECT_EQ(lines, std::vector<std::string>{});
   }
+}
+
+// A copy's reads share one deadline: once a stalled format has used it up, the formats
+// after it are not asked for, and the copy is kept with what came.
+TEST_F(SelectionRecordingTest, AStalledFormatUsesUpTheCopysTime) {
+  auto watcher = recording();
+  FakeOffer offer({{kText, "kept"}, {"text/html", "<b>kept</b>"}, {"text/rtf", "{\\rtf kept}"}},
+                  {"text/html"});
+  offer.on_stall = [this] { steady += kWholeOfferDeadline; };
+  watcher.selected(WatchedSelection::Clipboard, offer);
+  EXPECT_EQ(offer.asked, (std::vector<std::string>{kText, "text/html"}));
+  EXPECT_EQ(texts(), std::vector<std::string>{"kept"});
 }
 
 TEST_F(SelectionRecordingTest, APauseSkipsWithoutReadingOrAWord) {

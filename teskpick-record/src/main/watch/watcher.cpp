@@ -41,8 +41,9 @@ class WatchWork final : public LoopWork {
 std::string missing_line(DataControlMissing missing) {
   switch (missing) {
     case DataControlMissing::NoManager:
+      // wl-paste --watch needs the same protocol, so there is no other way to point at.
       return "the compositor offers no clipboard data control (ext-data-control-v1 or "
-             "wlr-data-control-unstable-v1); run the recorder under wl-paste --watch instead";
+             "wlr-data-control-unstable-v1), which watching the clipboard needs";
     case DataControlMissing::NoSeat:
       return "the compositor offers no seat, so there is no clipboard to watch";
     case DataControlMissing::DisplayGone:

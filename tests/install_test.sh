@@ -152,10 +152,10 @@ fi
 
 # --- User units -------------------------------------------------------------------------
 unit=$root/lib/systemd/user/teskpick-record.service
-exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+recorder_exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 recorder=$prefix/bin/teskpick-record
-[ "$exec_start" = "$recorder --watch \$TESKPICK_RECORD_OPTIONS" ] ||
-  fail "the unit runs '$exec_start', not the installed $recorder --watch with its options"
+[ "$recorder_exec_start" = "$recorder --watch \$TESKPICK_RECORD_OPTIONS" ] ||
+  fail "the unit runs '$recorder_exec_start', not the installed $recorder --watch with its options"
 grep -qx 'Environment=TESKPICK_RECORD_OPTIONS=' "$unit" || fail "the unit sets no default options"
 for key in PartOf After Requisite WantedBy; do
   grep -qx "$key=graphical-session.target" "$unit" || fail "the unit lacks $key=graphical-session.target"
@@ -262,7 +262,7 @@ grep -q 'skipped a text that matches --ignore-secrets (a GitHub token)' "$work/u
 # that systemd sees the failure, rather than run on recording nothing.
 mkdir -m 700 "$work/watch-runtime"
 for unit_options in '' --primary "$options"; do
-  line=${exec_start//\$TESKPICK_RECORD_OPTIONS/$unit_options}
+  line=${recorder_exec_start//\$TESKPICK_RECORD_OPTIONS/$unit_options}
   line=$root/bin/teskpick-record${line#"$recorder"}
   set -f
   # shellcheck disable=SC2086 # split as systemd splits it

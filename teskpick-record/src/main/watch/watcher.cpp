@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <format>
@@ -76,6 +77,8 @@ std::expected<std::vector<WatchLock>, std::string> take_locks(const std::string&
   return locks;
 }
 
+constexpr std::chrono::milliseconds kWatchBusyTimeout{200};
+
 WatchSettings watch_settings(const RecordCli& cli, const Screens& screens) {
   WatchSettings settings;
   settings.max_items = cli.max_items;
@@ -83,6 +86,9 @@ WatchSettings watch_settings(const RecordCli& cli, const Screens& screens) {
   settings.max_age = cli.max_age;
   settings.forget_cleared = cli.forget_cleared;
   settings.screens = &screens;
+  // Not the store's 5 s: while a write waits, the next copy is not read, and a copy made
+  // meanwhile may be replaced before it is. A history held longer waits in memory instead.
+  settings.busy_timeout = kWatchBusyTimeout;
   return settings;
 }
 

@@ -235,12 +235,14 @@ TEST(PlanOffer, TheHintIsNotedApartAndReadAlone) {
   EXPECT_EQ(read.deadline, std::chrono::milliseconds(500));
 }
 
-TEST(HintSaysSecret, OnlySecretWithTrailingEndsAside) {
+// The hint offered with no value is the mark too: GTK 4 offers it but closes its pipe
+// unwritten.
+TEST(HintSaysSecret, SecretOrNoValueWithTrailingEndsAside) {
   const std::pair<std::string, bool> cases[] = {
-      {"secret", true},   {"secret\0"s, true}, {"secret\n", true},    {"secret \t\r\n\0\0"s, true},
-      {"", false},        {"\0"s, false},      {"Secret", false},     {"SECRET", false},
-      {" secret", false}, {"secrets", false},  {"secret\0x"s, false}, {"not secret", false},
-      {"public", false},
+      {"secret", true},  {"secret\0"s, true},  {"secret\n", true},    {"secret \t\r\n\0\0"s, true},
+      {"", true},        {"\0"s, true},        {" \n\0"s, true},      {"Secret", false},
+      {"SECRET", false}, {" secret", false},   {"secrets", false},    {"secret\0x"s, false},
+      {"public", false}, {"\0public"s, false}, {"not secret", false},
   };
   for (const auto& [bytes, secret] : cases) {
     EXPECT_EQ(hint_says_secret(bytes), secret) << testing::PrintToString(bytes);

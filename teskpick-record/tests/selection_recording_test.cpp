@@ -114,14 +114,15 @@ TEST_F(SelectionRecordingTest, RecordsTheMainFormatWithTheOthers) {
   EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
-// A password manager's hint is read alone and first; "secret" keeps the copy out without
-// a word and without a byte of it being asked for.
+// A password manager's hint is read alone and first; "secret", or no value at all (a
+// source that offers the hint and closes it unwritten, as GTK 4 does), keeps the copy out
+// without a word and without a byte of it being asked for.
 TEST_F(SelectionRecordingTest, ASecretHintReadsNothingElse) {
   struct Case {
     std::string hint;
     bool recorded;
   };
-  const Case cases[] = {{"secret", false}, {"public", true}};
+  const Case cases[] = {{"secret", false}, {"", false}, {"public", true}};
   for (const auto& [hint, recorded] : cases) {
     auto watcher = recording();
     FakeOffer offer({{kText, "p4ssw0rd " + hint}, {kHint, hint}, {"text/html", "<i>x</i>"}});

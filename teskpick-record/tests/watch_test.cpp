@@ -1,9 +1,9 @@
 // The recorder's own watcher, `teskpick-record --watch`, in a headless sway: copies made
-// the way applications make them (teskpick-clip-source, through data control), recorded
-// with every format they offered, kept out when they are a password manager's, forgotten
-// when cleared; sources that hang or flood it, a history held locked, the standard
-// protocol's name, and the watcher's own life: one per display, its end by a signal or
-// with the display.
+// the way applications make them (teskpick-clip-source, through data control, and a GTK
+// program's), recorded with every format they offered, kept out when they are a password
+// manager's, forgotten when cleared; sources that hang or flood it, a history held locked,
+// the standard protocol's name, and the watcher's own life: one per display, its end by a
+// signal or with the display.
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -25,6 +25,7 @@
 #include "history_store.hpp"
 #include "process.hpp"
 #include "scoped_env.hpp"
+#include "seat_keyboard.hpp"
 #include "sqlite_handles.hpp"
 #include "temp_dir.hpp"
 #include "text_lines.hpp"
@@ -131,9 +132,8 @@ class WatchTest : public testing_support::CompositorTest {
 };
 
 // A password manager's copy carries x-kde-passwordManagerHint "secret": the watcher reads
-// the hint, and the secret itself never leaves the source. The source is
-// teskpick-clip-source, not a GTK program: GTK 4 on Wayland answers no request for a type
-// without a '/' (it closes the pipe unwritten), so a GTK source never serves the hint.
+// the hint, and the secret itself never leaves the source. This source serves the hint,
+// as KeePassXC and KDE's programs do; a GTK 4 program cannot (the next test).
 TEST_F(WatchTest, APasswordManagersCopyIsNotRecordedAndOnlyItsHintIsRead) {
   auto watcher = start_watcher();
   ASSERT_TRUE(watcher);
@@ -146,6 +146,43 @@ TEST_F(WatchTest, APasswordManagersCopyIsNotRecordedAndOnlyItsHintIsRead) {
   EXPECT_FALSE(recorded("correct horse battery staple"));
   EXPECT_EQ(testing_support::file_bytes(log), "x-kde-passwordManagerHint\n");
   EXPECT_EQ(watcher->err_so_far().find("horse"), std::string::npos) << watcher->err_so_far();
+}
+
+// A GTK 4 password manager offers the hint beside its text but cannot serve it: on
+// Wayland GTK answers no request for a type without a '/', and closes the pipe unwritten.
+// The hint offered without a value is the mark all the same, and the text is never asked
+// for. GTK takes the clipboard only on an input event: a key press, in a window that the
+// seat's keyboard focuses.
+TEST_F(WatchTest, AGtkPasswordManagersMarkedCopyIsNotRecorded) {
+  testing_support::SeatKeyboard keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  auto watcher = start_watcher();
+  ASSERT_TRUE(watcher);
+  const std::string password = "gtk keeps tr0ub4dor&3";
+  const std::string log = home_ / "marked-copy.log";
+  // Every request the compositor passes on to the program, the hint's too, which GTK's
+  // own code answers before its content provider sees one.
+  SpawnOptions traced;
+  traced.environment["WAYLAND_DEBUG"] = "client";
+  Process manager({TESKPICK_MARKED_COPY, "--log", log, "--text", password}, traced);
+  ASSERT_TRUE(wait_until([&] { return manager.out_so_far() == "ready\n"; }))
+      << manager.err_so_far();
+  ASSERT_EQ(compositor_.press("Return").exit_code, 0);
+  ASSERT_TRUE(wait_until([&] { return manager.out_so_far() == "ready\ncopied\n"; }))
+      << manager.out_so_far();
+  const auto asked = [&](const std::string& type) {
+    return manager.err_so_far().find(".send(\"" + type + "\"") != std::string::npos;
+  };
+  ASSERT_TRUE(wait_until([&] { return asked("x-kde-passwordManagerHint"); }))
+      << "the watcher asked nothing of the copy";
+
+  copy("copied after the GTK password");
+  ASSERT_TRUE(wait_for_top("copied after the GTK password")) << watcher->err_so_far();
+  EXPECT_FALSE(recorded(password));
+  EXPECT_FALSE(asked(kText));
+  EXPECT_EQ(testing_support::file_bytes(log).find("text/plain"), std::string::npos)
+      << testing_support::file_bytes(log);
+  EXPECT_EQ(watcher->err_so_far().find("tr0ub4dor"), std::string::npos) << watcher->err_so_far();
 }
 
 // A password manager clears the clipboard after a while: the entry it held goes. The

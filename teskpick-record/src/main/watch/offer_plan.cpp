@@ -155,7 +155,7 @@ FormatRead hint_read() {
 
 bool hint_says_secret(std::string_view hint_bytes) {
   const auto end = hint_bytes.find_last_not_of("\0 \t\n\v\f\r"sv);
-  return end != std::string_view::npos && hint_bytes.substr(0, end + 1) == "secret";
+  return end == std::string_view::npos || hint_bytes.substr(0, end + 1) == "secret";
 }
 
 OfferPlan plan_offer(const std::vector<std::string>& offered, std::int64_t max_text_bytes) {

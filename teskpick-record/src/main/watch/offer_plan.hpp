@@ -6,8 +6,9 @@
 // | TARGETS, MULTIPLE, SAVE_TARGETS, TIMESTAMP,   | never: requests, not | nothing               |
 // | DELETE, INSERT_PROPERTY, INSERT_SELECTION     | data                 |                       |
 // | x-kde-passwordManagerHint                     | first and alone: 64  | nothing; when it says |
-// |                                               | bytes, 0.5 s         | "secret" (trailing    |
-// |                                               |                      | NULs and white space  |
+// |                                               | bytes, 0.5 s         | "secret" or nothing   |
+// |                                               |                      | at all (trailing NULs |
+// |                                               |                      | and white space       |
 // |                                               |                      | aside), nothing of    |
 // |                                               |                      | the copy at all       |
 // | empty, over 255 bytes, not UTF-8, with a      | never                | nothing               |
@@ -81,7 +82,10 @@ struct OfferPlan {
 FormatRead hint_read();
 
 // Whether the hint's bytes mark the copy as a password manager's secret: "secret", as
-// KDE's Klipper and KeePassXC write it, with any trailing NUL bytes or white space.
+// KDE's Klipper and KeePassXC write it, or no value at all, any trailing NUL bytes or
+// white space aside. Only programs that mark secrets offer the hint, yet a GTK 4 one on
+// Wayland cannot serve it (GTK answers no request for a type without a '/' and closes
+// the pipe unwritten): the hint offered without a value is the mark all the same.
 bool hint_says_secret(std::string_view hint_bytes);
 
 // `max_text_bytes` bounds a text main, a uri-list's too (a larger one is skipped with a

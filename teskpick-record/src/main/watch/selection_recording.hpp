@@ -2,10 +2,10 @@
 // the one-shot recorder, applied to a copy it reads itself. For every copy, in this
 // order: a pause skips it without a word; --ignore-app asks the compositor which
 // application has the focus as the copy arrives; a password manager's hint that it is
-// secret skips it without reading anything else; then its formats are read as the offer
-// plan says, and record_clipboard keeps the main one as the entry's row with the others
-// beside it. A history that another program holds locked loses no copy: it waits, in
-// memory and bounded, for a minute at most.
+// secret, or the hint offered without a value, skips it without reading anything else;
+// then its formats are read as the offer plan says, and record_clipboard keeps the main
+// one as the entry's row with the others beside it. A history that another program holds
+// locked loses no copy: it waits, in memory and bounded, for a minute at most.
 #pragma once
 
 #include <chrono>

@@ -57,24 +57,6 @@ class FormatsTest : public StoreTest {
     return sqlite3_column_int64(raw, 0);
   }
 
-  // Every table, index and trigger but SQLite's own, "type name" a line, by name.
-  std::string schema() const {
-    auto connection = connect();
-    sqlite3_stmt* raw = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(connection.get(),
-                                 "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT "
-                                 "LIKE 'sqlite_%' ORDER BY name",
-                                 -1, &raw, nullptr),
-              SQLITE_OK);
-    Statement statement(raw);
-    std::string listed;
-    while (sqlite3_step(raw) == SQLITE_ROW) {
-      listed += reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-      listed += "\n";
-    }
-    return listed;
-  }
-
   std::string file_bytes() const {
     std::ifstream file(database_path(), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -106,22 +106,6 @@ TEST_F(StoreTest, OpenMakesTheMissingSchemaAndAWriteThePinsTable) {
     std::filesystem::remove_all(directory());
     const bool has_rows = before.starts_with(table);
     if (!before.empty()) exec(before + (has_rows ? insert_row(1, 10) : ""));
-    const auto schema = [&] {
-      auto connection = connect();
-      sqlite3_stmt* raw = nullptr;
-      EXPECT_EQ(sqlite3_prepare_v2(connection.get(),
-                                   "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT "
-                                   "LIKE 'sqlite_%' ORDER BY name",
-                                   -1, &raw, nullptr),
-                SQLITE_OK);
-      Statement statement(raw);
-      std::string listed;
-      while (sqlite3_step(raw) == SQLITE_ROW) {
-        listed += reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        listed += "\n";
-      }
-      return listed;
-    };
 
     auto store = HistoryStore::open();
     ASSERT_EQ(store.has_value(), opens);

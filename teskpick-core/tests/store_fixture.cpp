@@ -67,6 +67,23 @@ long long StoreTest::count_tables(const std::string& name) const {
   return sqlite3_column_int64(raw, 0);
 }
 
+std::string StoreTest::schema() const {
+  auto connection = connect();
+  sqlite3_stmt* raw = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(connection.get(),
+                               "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT "
+                               "LIKE 'sqlite_%' ORDER BY name",
+                               -1, &raw, nullptr),
+            SQLITE_OK);
+  Statement statement(raw);
+  std::string listed;
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    listed += reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    listed += "\n";
+  }
+  return listed;
+}
+
 std::string StoreTest::write_file(const std::string& name, const std::string& bytes) const {
   const std::string path = temp_ / name;
   std::ofstream(path, std::ios::binary) << bytes;

@@ -44,6 +44,8 @@ class StoreTest : public testing::Test {
   long long count(const std::string& where = "1") const;
   // How many tables of this name the database holds.
   long long count_tables(const std::string& name) const;
+  // Every table, index and trigger but SQLite's own, "type name" a line, by name.
+  std::string schema() const;
   std::string write_file(const std::string& name, const std::string& bytes) const;
 
   testing_support::TempDir temp_;

@@ -107,6 +107,10 @@ ProcessResult HeadlessCompositor::set_output_scale(double scale) const {
   return run({"swaymsg", "output", "HEADLESS-1", "scale", std::to_string(scale)});
 }
 
+void HeadlessCompositor::crash() const {
+  if (sway_) sway_->signal(SIGKILL);
+}
+
 ProcessResult HeadlessCompositor::screenshot(const std::string& path,
                                              const std::string& region) const {
   std::vector<std::string> argv{"grim"};

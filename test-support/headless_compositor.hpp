@@ -37,6 +37,8 @@ class HeadlessCompositor {
   // Sets the scale of the output (fractional ones too), as a user does in sway's config
   // or at any time with swaymsg: its logical size becomes its resolution by the scale.
   ProcessResult set_output_scale(double scale) const;
+  // Ends sway at once, as a crash does: every client loses its connection.
+  void crash() const;
 
  private:
   TempDir root_;

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,14 +50,63 @@ constexpr std::size_t kMaxFdsPerChunk = 28;
 constexpr std::size_t kMaxFdsReceived = 64;
 constexpr std::uint32_t kDisplayId = 1;
 constexpr std::uint16_t kGetRegistry = 1;
+constexpr std::uint16_t kBind = 0;
 constexpr std::uint16_t kGlobal = 0;
 constexpr std::uint16_t kGlobalRemove = 1;
+constexpr std::size_t kHeaderSize = 8;
 
 std::uint32_t word_at(const std::string& bytes, std::size_t offset) {
   std::uint32_t word = 0;
   std::memcpy(&word, bytes.data() + offset, sizeof word);
   return word;
 }
+
+// A string argument at `offset` of a message, and where the next argument starts (strings
+// are padded to whole words).
+struct StringArgument {
+  std::string text;
+  std::size_t next = 0;
+};
+
+std::optional<StringArgument> string_at(const std::string& message, std::size_t offset) {
+  if (offset + 4 > message.size()) return std::nullopt;
+  const std::size_t length = word_at(message, offset);  // with its NUL
+  const std::size_t padded = (length + 3) / 4 * 4;
+  if (length == 0 || offset + 4 + padded > message.size()) return std::nullopt;
+  return StringArgument{std::string(message.data() + offset + 4, length - 1), offset + 4 + padded};
+}
+
+// Builds messages word by word, the size going into the header at the end.
+class MessageWriter {
+ public:
+  MessageWriter(std::uint32_t object, std::uint16_t opcode) : opcode_(opcode) {
+    word(object);
+    word(0);
+  }
+  MessageWriter& word(std::uint32_t value) {
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return *this;
+  }
+  MessageWriter& string(const std::string& text) {
+    word(static_cast<std::uint32_t>(text.size() + 1));
+    bytes_ += text;
+    bytes_.append(4 - text.size() % 4, '\0');
+    return *this;
+  }
+  MessageWriter& rest(const std::string& message, std::size_t from) {
+    bytes_.append(message, from);
+    return *this;
+  }
+  std::string done() {
+    const std::uint32_t size_and_opcode = static_cast<std::uint32_t>(bytes_.size()) << 16 | opcode_;
+    std::memcpy(bytes_.data() + 4, &size_and_opcode, sizeof size_and_opcode);
+    return std::move(bytes_);
+  }
+
+ private:
+  std::uint16_t opcode_;
+  std::string bytes_;
+};
 
 std::optional<sockaddr_un> address_of(const std::string& path) {
   sockaddr_un address{};
@@ -101,6 +151,13 @@ struct Outgoing {
   }
 };
 
+// How a client's bind of a renamed global goes upstream.
+struct RenamedBind {
+  std::string shown;
+  std::string upstream;
+  std::uint32_t version = 1;
+};
+
 // One client and its own connection to the compositor.
 struct Link {
   Fd client;
@@ -111,6 +168,7 @@ struct Link {
   Outgoing to_server;
   std::set<std::uint32_t> registries;
   std::set<std::uint32_t> hidden_names;
+  std::map<std::uint32_t, RenamedBind> renamed_names;
 };
 
 // Reads what `from` has sent: its bytes to `incoming`, its descriptors straight to the
@@ -160,6 +218,25 @@ bool split_messages(std::string& incoming, Keep keep) {
   return true;
 }
 
+// wl_registry.bind(name, interface, version, id) of a renamed global, in its real name.
+std::optional<std::string> bind_upstream(const Link& link, const std::string& message,
+                                         std::uint32_t registry) {
+  if (message.size() < kHeaderSize + 4) return std::nullopt;
+  const auto renamed = link.renamed_names.find(word_at(message, kHeaderSize));
+  if (renamed == link.renamed_names.end()) return std::nullopt;
+  const auto interface = string_at(message, kHeaderSize + 4);
+  if (!interface || interface->text != renamed->second.shown ||
+      interface->next + 8 > message.size()) {
+    return std::nullopt;
+  }
+  return MessageWriter(registry, kBind)
+      .word(renamed->first)
+      .string(renamed->second.upstream)
+      .word(renamed->second.version)
+      .rest(message, interface->next + 4)  // the new object's id
+      .done();
+}
+
 }  // namespace
 
 struct WaylandFilter::Impl {
@@ -167,6 +244,7 @@ struct WaylandFilter::Impl {
   std::string socket_path;
   std::string upstream_path;
   std::set<std::string> hidden;
+  std::vector<RenamedGlobal> renamed;
   Fd listener;
   Fd wake;
   std::list<Link> links;
@@ -176,7 +254,13 @@ struct WaylandFilter::Impl {
   void accept_client();
   bool pass_client_messages(Link& link);
   bool pass_server_messages(Link& link);
+  const RenamedGlobal* renaming(const std::string& upstream_interface) const;
 };
+
+const RenamedGlobal* WaylandFilter::Impl::renaming(const std::string& upstream_interface) const {
+  const auto found = std::ranges::find(renamed, upstream_interface, &RenamedGlobal::upstream);
+  return found == renamed.end() ? nullptr : &*found;
+}
 
 void WaylandFilter::Impl::accept_client() {
   Fd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -200,6 +284,12 @@ bool WaylandFilter::Impl::pass_client_messages(Link& link) {
     if (object == kDisplayId && opcode == kGetRegistry && message.size() >= 12) {
       link.registries.insert(word_at(message, 8));
     }
+    if (link.registries.contains(object) && opcode == kBind) {
+      if (auto renamed = bind_upstream(link, message, object)) {
+        link.to_server.bytes += *renamed;
+        return;
+      }
+    }
     link.to_server.bytes += message;
   });
 }
@@ -209,14 +299,23 @@ bool WaylandFilter::Impl::pass_server_messages(Link& link) {
                                               std::uint16_t opcode) {
     if (link.registries.contains(object) && message.size() >= 12) {
       const std::uint32_t name = word_at(message, 8);
-      if (opcode == kGlobal && message.size() >= 16) {
-        const std::size_t length = word_at(message, 12);  // with its NUL
-        if (length > 0 && 16 + length <= message.size()) {
-          const std::string interface(message.data() + 16, length - 1);
-          if (hidden.contains(interface)) {
-            link.hidden_names.insert(name);
-            return;
-          }
+      if (opcode == kGlobal) {
+        const auto interface = string_at(message, 12);
+        if (interface && hidden.contains(interface->text)) {
+          link.hidden_names.insert(name);
+          return;
+        }
+        const RenamedGlobal* rename = interface ? renaming(interface->text) : nullptr;
+        if (rename != nullptr && interface->next + 4 <= message.size()) {
+          const std::uint32_t version = word_at(message, interface->next);
+          link.renamed_names[name] = {rename->shown, rename->upstream,
+                                      std::min(version, rename->upstream_version)};
+          link.to_client.bytes += MessageWriter(object, kGlobal)
+                                      .word(name)
+                                      .string(rename->shown)
+                                      .word(rename->shown_version)
+                                      .done();
+          return;
         }
       } else if (opcode == kGlobalRemove && link.hidden_names.contains(name)) {
         return;
@@ -270,15 +369,24 @@ void WaylandFilter::Impl::run() {
   }
 }
 
+RenamedGlobal wlr_data_control_as_ext() {
+  return {"zwlr_data_control_manager_v1", 2, "ext_data_control_manager_v1", 1};
+}
+
 WaylandFilter::WaylandFilter(const std::string& runtime_dir, const std::string& upstream,
                              std::vector<std::string> hidden_interfaces)
+    : WaylandFilter(runtime_dir, upstream, FilterOptions{std::move(hidden_interfaces), {}}) {}
+
+WaylandFilter::WaylandFilter(const std::string& runtime_dir, const std::string& upstream,
+                             FilterOptions options)
     : impl_(std::make_unique<Impl>()) {
   static std::atomic<int> counter{0};
   impl_->display =
       "wayland-filtered-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   impl_->socket_path = runtime_dir + "/" + impl_->display;
   impl_->upstream_path = upstream.starts_with('/') ? upstream : runtime_dir + "/" + upstream;
-  impl_->hidden = {hidden_interfaces.begin(), hidden_interfaces.end()};
+  impl_->hidden = {options.hidden_interfaces.begin(), options.hidden_interfaces.end()};
+  impl_->renamed = std::move(options.renamed);
 
   const auto address = address_of(impl_->socket_path);
   Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -152,10 +152,10 @@ fi
 
 # --- User units -------------------------------------------------------------------------
 unit=$root/lib/systemd/user/teskpick-record.service
-exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+recorder_exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 recorder=$prefix/bin/teskpick-record
-[ "$exec_start" = "wl-paste --watch $recorder \$TESKPICK_RECORD_OPTIONS" ] ||
-  fail "the unit runs '$exec_start', not wl-paste with the installed $recorder and its options"
+[ "$recorder_exec_start" = "$recorder --watch \$TESKPICK_RECORD_OPTIONS" ] ||
+  fail "the unit runs '$recorder_exec_start', not the installed $recorder --watch with its options"
 grep -qx 'Environment=TESKPICK_RECORD_OPTIONS=' "$unit" || fail "the unit sets no default options"
 for key in PartOf After Requisite WantedBy; do
   grep -qx "$key=graphical-session.target" "$unit" || fail "the unit lacks $key=graphical-session.target"
@@ -255,6 +255,26 @@ set +f
 grep -q 'skipped a text that matches --ignore-secrets (a GitHub token)' "$work/unit-record.log" ||
   fail "the unit's options did not keep a token out: $(cat "$work/unit-record.log")"
 [ ! -e "$work/unit-data/teskpick/history.db" ] || fail "a skipped token left a history behind"
+
+# The unit's own command line, as systemd runs it, with no options, with the primary
+# selection, and with the options above: each is a watcher the installed recorder
+# accepts. Without a display to watch it must say so in one line and fail at once, so
+# that systemd sees the failure, rather than run on recording nothing.
+mkdir -m 700 "$work/watch-runtime"
+for unit_options in '' --primary "$options"; do
+  line=${recorder_exec_start//\$TESKPICK_RECORD_OPTIONS/$unit_options}
+  line=$root/bin/teskpick-record${line#"$recorder"}
+  set -f
+  # shellcheck disable=SC2086 # split as systemd splits it
+  env -u WAYLAND_SOCKET WAYLAND_DISPLAY=teskpick-no-display XDG_RUNTIME_DIR="$work/watch-runtime" \
+    XDG_DATA_HOME="$work/unit-data" timeout 20 $line >"$work/unit-watch.log" 2>&1
+  status=$?
+  set +f
+  if [ "$status" -ne 1 ] ||
+    [ "$(cat "$work/unit-watch.log")" != 'teskpick-record: cannot connect to the Wayland display' ]; then
+    fail "the unit's line with '$unit_options' ended with $status without a display: $(cat "$work/unit-watch.log")"
+  fi
+done
 
 # --- Completions ------------------------------------------------------------------------
 for program in "${programs[@]}"; do

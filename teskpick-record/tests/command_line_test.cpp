@@ -188,6 +188,51 @@ TEST(RecordCommandLine, ForgetClearedTakesAnOptionalDuration) {
   }
 }
 
+// The watcher records under every recording option; the commands that do something else
+// instead exclude it, and --primary means nothing without it.
+TEST(RecordCommandLine, WatchTakesTheRecordingOptions) {
+  EXPECT_FALSE(parse({})->watch);
+  EXPECT_FALSE(parse({})->primary);
+  struct Case {
+    std::vector<std::string> args;
+    bool primary;
+  };
+  const Case cases[] = {
+      {{"--watch"}, false},
+      {{"--primary", "--watch"}, true},
+      {{"--watch", "--primary", "--max-items", "5", "--max-text-bytes", "9", "--max-age", "7d",
+        "--ignore-app", "x", "--ignore-text", "y", "--ignore-secrets", "--forget-cleared"},
+       true},
+  };
+  for (const auto& [args, primary] : cases) {
+    auto cli = parse(args);
+    ASSERT_TRUE(cli.has_value()) << testing::PrintToString(args) << cli.error().text;
+    EXPECT_TRUE(cli->watch);
+    EXPECT_EQ(cli->primary, primary) << testing::PrintToString(args);
+  }
+  auto all = parse(cases[2].args);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->max_items, 5);
+  EXPECT_EQ(all->max_text_bytes, 9);
+  EXPECT_EQ(all->max_age, 604800);
+  EXPECT_EQ(all->ignore_app, std::vector<std::string>{"x"});
+  EXPECT_EQ(all->forget_cleared, 120);
+
+  const std::vector<std::string> refused[] = {
+      {"--primary"},           {"--primary", "--max-items", "5"},
+      {"--watch", "--clear"},  {"--watch", "--with-pinned"},
+      {"--pause", "--watch"},  {"--watch", "--resume"},
+      {"--watch", "--status"},
+  };
+  for (const auto& args : refused) {
+    auto cli = parse(args);
+    ASSERT_FALSE(cli.has_value()) << testing::PrintToString(args);
+    EXPECT_EQ(cli.error().status, 2) << testing::PrintToString(args);
+    EXPECT_TRUE(cli.error().text.starts_with("teskpick-record: ")) << cli.error().text;
+    EXPECT_EQ(cli.error().text.find('\n'), cli.error().text.size() - 1) << cli.error().text;
+  }
+}
+
 TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   auto cli = parse({"--help"});
   ASSERT_FALSE(cli.has_value());
@@ -204,6 +249,16 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   for (const char* option :
        {"--ignore-text", "--ignore-secrets", "--pause", "--resume", "--status"}) {
     EXPECT_NE(cli.error().text.find(option), std::string::npos) << option;
+  }
+  for (const char* line :
+       {"--watch", "teskpick-record --watch",
+        "Watch the clipboard on the session's Wayland display (data control) and record each "
+        "new copy with every format it offers, until the display goes away or the recorder is "
+        "ended",
+        "--primary",
+        "With --watch, record the primary selection (selected text) as well, under the same "
+        "options"}) {
+    EXPECT_NE(cli.error().text.find(line), std::string::npos) << line << "\n" << cli.error().text;
   }
 }
 

@@ -730,6 +730,31 @@ TEST_F(RecordProgramTest, ADroppedImageTakesItsThumbnailsAlong) {
   for (const auto& path : newer_thumbnails) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
+// The watcher's failures before it watches anything: one line each, and nothing written.
+TEST_F(RecordProgramTest, AWatcherThatCannotStartSaysWhyOnOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string cause;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--watch"}, "cannot connect to the Wayland display", 1},
+      {{"--watch", "--primary", "--ignore-text", "(["}, "--ignore-text '([' is not a regular", 2},
+      {{"--primary"}, "--primary requires --watch", 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{TESKPICK_RECORD_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing_support::SpawnOptions options;
+    options.environment["WAYLAND_DISPLAY"] = "wayland-nobody-listens";
+    options.environment["WAYLAND_SOCKET"] = std::nullopt;
+    const ProcessResult result = testing_support::run(argv, options);
+    expect_one_failure_line(result, c.cause);
+    EXPECT_EQ(result.exit_code, c.status) << c.cause;
+  }
+  EXPECT_FALSE(fs::exists(data_home()));
+}
+
 TEST_F(RecordProgramTest, HelpIsPrintedAndNothingRecorded) {
   auto result = run_recorder("text", std::string("data"), {"--help"});
   EXPECT_TRUE(result.exited && result.exit_code == 0);

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "file_bytes.hpp"
-#include "sqlite_handles.hpp"
 
 namespace teskpick::testing_record {
 namespace {
@@ -20,6 +19,14 @@ std::optional<std::string> optional_bytes(sqlite3_stmt* row, int column) {
 }
 
 }  // namespace
+
+HeldHistoryLock::HeldHistoryLock(const std::string& history_db) {
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open(history_db.c_str(), &raw), SQLITE_OK) << history_db;
+  connection_.reset(raw);
+  EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(raw);
+}
 
 std::vector<StoredRow> RecorderTest::rows() const {
   sqlite3* raw = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scoped_env.hpp"
+#include "sqlite_handles.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick::testing_record {
@@ -20,6 +21,17 @@ struct StoredRow {
   std::optional<std::string> content;  // bytes as stored
   std::optional<std::string> image_path;
   std::string content_hash;
+};
+
+// The history's write lock, held by a connection of the test's own as another recorder
+// holds it while it writes: until release() or the end of the holder.
+class HeldHistoryLock {
+ public:
+  explicit HeldHistoryLock(const std::string& history_db);
+  void release() { connection_.reset(); }
+
+ private:
+  Connection connection_;
 };
 
 class RecorderTest : public testing::Test {

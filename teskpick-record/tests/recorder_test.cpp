@@ -7,6 +7,8 @@
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
 #include "crafted_images.hpp"
+#include "entry_format.hpp"
+#include "history_store.hpp"
 #include "image_bytes.hpp"
 #include "image_conversion.hpp"
 #include "recorder.hpp"
@@ -16,6 +18,7 @@ namespace teskpick {
 namespace {
 
 using namespace std::string_literals;
+using testing_record::HeldHistoryLock;
 using testing_record::RecorderTest;
 
 constexpr std::int64_t kNow = 1'700'000'000;
@@ -213,6 +216,7 @@ TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().message,
             "cannot record the clipboard in " + data_home() + "/teskpick/history.db: refused");
+  EXPECT_FALSE(again.error().history_busy);
   EXPECT_EQ(read_file(png), testing_record::kPng) << "the recorded row still names this file";
 
   auto jpeg = record_clipboard(testing_record::kJpeg, {300, 750, kConverter});
@@ -222,6 +226,66 @@ TEST_F(RecorderTest, AFailedRecordLeavesNoNewRowOrFile) {
   const auto stored = rows();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].timestamp, 100);
+}
+
+// The formats come with the row, in one transaction: those that stand for the bytes as
+// copied keep no data of their own, unless the row holds a conversion of them.
+TEST_F(RecorderTest, KeepsTheOtherFormatsWithTheRow) {
+  const std::vector<EntryFormat> text_formats{
+      {{"text/plain;charset=utf-8", "UTF8_STRING"}, std::nullopt},
+      {{"text/html"}, "<b>hello</b>"},
+  };
+  const std::vector<EntryFormat> jpeg_formats{
+      {{"image/jpeg"}, std::nullopt},
+      {{"text/uri-list"}, "file:///photo.jpg\r\n"},
+  };
+  struct Case {
+    std::string bytes;
+    std::vector<EntryFormat> formats;
+    std::vector<EntryFormat> stored;
+  };
+  const Case cases[] = {
+      {"hello", text_formats, text_formats},
+      {testing_record::kPng,
+       {{{"image/png"}, std::nullopt}, {{"image/x-icon"}, "icon"}},
+       {{{"image/png"}, std::nullopt}, {{"image/x-icon"}, "icon"}}},
+      {testing_record::kJpeg,
+       jpeg_formats,
+       {{{"image/jpeg"}, testing_record::kJpeg}, {{"text/uri-list"}, "file:///photo.jpg\r\n"}}},
+      {"no formats", {}, {}},
+  };
+  std::int64_t now = 100;
+  for (const Case& c : cases) {
+    RecordSettings settings{now++, 750, kConverter};
+    settings.formats = c.formats;
+    auto recorded = record_clipboard(c.bytes, settings);
+    ASSERT_TRUE(recorded.has_value()) << recorded.error().message;
+    ASSERT_EQ(recorded->kind, RecordOutcome::Recorded);
+    auto store = HistoryStore::open();
+    ASSERT_TRUE(store.has_value());
+    const std::int64_t id = rows().front().id;
+    EXPECT_EQ(store->formats(id), c.stored) << c.bytes.substr(0, 12);
+  }
+}
+
+// A history that another program holds locked fails the write after the wait asked for,
+// marked so, and takes the same copy once it is free again.
+TEST_F(RecorderTest, ALockedHistoryIsToldApart) {
+  ASSERT_TRUE(record_clipboard("first", {100, 750, kConverter}));
+  RecordSettings settings{200, 750, kConverter};
+  settings.busy_timeout = std::chrono::milliseconds(50);
+  HeldHistoryLock lock(history_db());
+
+  auto locked = record_clipboard("second", settings);
+  ASSERT_FALSE(locked.has_value());
+  EXPECT_TRUE(locked.error().history_busy);
+  EXPECT_EQ(locked.error().message, "cannot record the clipboard in " + data_home() +
+                                        "/teskpick/history.db: database is locked");
+
+  lock.release();
+  auto free = record_clipboard("second", settings);
+  ASSERT_TRUE(free.has_value()) << free.error().message;
+  EXPECT_EQ(rows().front().content, "second");
 }
 
 }  // namespace

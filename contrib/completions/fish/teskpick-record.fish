@@ -1,10 +1,13 @@
 # fish completion for teskpick-record
 
-# The commands stand alone; the recording options go with neither of them.
+# The commands stand alone; the recording options, the watcher's among them, go with
+# neither of them.
 set -l commands '-l clear -l pause -l resume -l status'
-set -l recording '-l max-items -l max-text-bytes -l max-age -l ignore-app -l ignore-text -l ignore-secrets -l forget-cleared'
+set -l recording '-l watch -l primary -l max-items -l max-text-bytes -l max-age -l ignore-app -l ignore-text -l ignore-secrets -l forget-cleared'
 
 complete -c teskpick-record -f
+complete -c teskpick-record -l watch -n "not __fish_seen_argument $commands" -d 'Watch the clipboard on the Wayland display and record each new copy'
+complete -c teskpick-record -l primary -n "not __fish_seen_argument $commands" -d 'With --watch, record the primary selection (selected text) as well'
 complete -c teskpick-record -l max-items -x -n "not __fish_seen_argument $commands" -d 'Keep at most N entries, dropping the oldest (default 750)'
 complete -c teskpick-record -l max-age -x -n "not __fish_seen_argument $commands" -d 'Remove unpinned entries older than DURATION (30m, 12h, 7d, 2w)'
 complete -c teskpick-record -l max-text-bytes -x -n "not __fish_seen_argument $commands" -d 'Skip a text larger than N bytes (default 5242880)'

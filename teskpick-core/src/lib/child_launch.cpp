@@ -69,6 +69,11 @@ int above_streams(int fd, int report) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   ::sigaction(SIGPIPE, &default_action, nullptr);
+  // The mask survives the exec too: a process that reads its signals from a signalfd
+  // keeps them blocked, and the child would never be ended by them.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(argv[0], argv, envp);
   fail_in_child(report, errno);
 }

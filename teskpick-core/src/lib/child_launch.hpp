@@ -40,8 +40,9 @@ class ChildLaunch {
   // Like start, for a child that must not outlive this process: it is killed (SIGKILL)
   // when the thread that calls this ends, the process with it, however that ends. It
   // leads a process group of its own, so that killing the group ends whatever it started
-  // too. `program` is run by its path, not looked up through PATH. Returns once the
-  // child runs the program, or with the errno value of what failed before.
+  // too. It starts with no signal blocked, whatever this thread blocks. `program` is run
+  // by its path, not looked up through PATH. Returns once the child runs the program, or
+  // with the errno value of what failed before.
   std::expected<pid_t, int> start_tied_to_parent() const;
 
  private:

@@ -3,8 +3,9 @@
 // capture is a success, with one line on standard error when it deserves a word; a
 // failure is one line on standard error and status 1. While recording is paused every
 // capture is skipped without a word. With --forget-cleared, a clearing of the clipboard
-// removes the entry it held. `--clear` empties the history instead and reports
-// how many entries went; `--pause`, `--resume` and `--status` handle the pause.
+// removes the entry it held. `--watch` makes it a long-running client of the display that
+// watches the clipboard itself (watcher.hpp). `--clear` empties the history instead and
+// reports how many entries went; `--pause`, `--resume` and `--status` handle the pause.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,17 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "app_screen.hpp"
 #include "cleared_entry.hpp"
 #include "clipboard_state.hpp"
-#include "focused_app.hpp"
+#include "copy_rules.hpp"
 #include "history_clearing.hpp"
 #include "pause_command.hpp"
 #include "record_command_line.hpp"
 #include "recorder.hpp"
-#include "recording_pause.hpp"
-#include "small_file.hpp"
-#include "text_screen.hpp"
+#include "watch/watcher.hpp"
 #include "whole_stream.hpp"
 
 namespace {
@@ -51,6 +49,10 @@ std::int64_t seconds_since_epoch() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+void say(std::string_view line) {
+  std::fprintf(stderr, "teskpick-record: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 int fail(const teskpick::RecordFailure& failure) {
@@ -83,30 +85,6 @@ int pause_command(const teskpick::RecordCli& cli) {
   return 0;
 }
 
-bool recording_paused(std::int64_t now) {
-  const auto path = teskpick::pause_file_path(std::getenv("XDG_RUNTIME_DIR"));
-  return path && teskpick::read_pause(*path, now);
-}
-
-// What --ignore-app, --ignore-text and --ignore-secrets keep out.
-struct Screens {
-  teskpick::AppScreen apps;
-  std::optional<teskpick::TextScreen> text;
-};
-
-// A bad pattern is a usage error, found before anything is read or written.
-std::expected<Screens, std::string> make_screens(const teskpick::RecordCli& cli) {
-  auto apps = teskpick::AppScreen::make(cli.ignore_app);
-  if (!apps) return std::unexpected(apps.error());
-  Screens screens{std::move(*apps), std::nullopt};
-  if (!cli.ignore_text.empty() || cli.ignore_secrets) {
-    auto text = teskpick::TextScreen::make(cli.ignore_text, cli.ignore_secrets);
-    if (!text) return std::unexpected(text.error());
-    screens.text = std::move(*text);
-  }
-  return screens;
-}
-
 // What one capture leaves: the run's status, and the hash of the entry now on top for the
 // clipboard's content when this run recorded it.
 struct Capture {
@@ -114,38 +92,14 @@ struct Capture {
   std::optional<std::string> recorded_hash;
 };
 
-// Whether the copy comes from an application that --ignore-app keeps out, saying why on
-// standard error. A compositor that cannot be asked keeps nothing out, with a word: once a
-// session where no compositor IPC exists at all, at each copy where it did not answer.
-bool from_ignored_app(const teskpick::AppScreen& apps) {
-  const auto app = teskpick::focused_app();
-  if (app) {
-    const auto reason = apps.skip_reason(*app);
-    if (reason) std::fprintf(stderr, "teskpick-record: %s\n", reason->c_str());
-    return reason.has_value();
-  }
-  if (app.error() == teskpick::FocusUnknown::NoAnswer) {
-    std::fputs(
-        "teskpick-record: --ignore-app: the compositor did not say which application has "
-        "the focus; this copy is recorded as usual\n",
-        stderr);
-  } else if (teskpick::say_once_per_session("teskpick-record.no-focus-ipc")) {
-    std::fputs(
-        "teskpick-record: --ignore-app works under Hyprland and sway only: copies are "
-        "recorded as usual on this desktop\n",
-        stderr);
-  }
-  return false;
-}
-
-Capture capture(const teskpick::RecordCli& cli, const Screens& screens, const std::string& bytes,
-                std::int64_t now) {
+Capture capture(const teskpick::RecordCli& cli, const teskpick::Screens& screens,
+                const std::string& bytes, std::int64_t now) {
   if (!teskpick::clipboard_holds_data(clipboard_state())) return {};
-  if (recording_paused(now)) return {};
-  if (!screens.apps.empty() && from_ignored_app(screens.apps)) return {};
-  const teskpick::TextScreen* screen = screens.text ? &*screens.text : nullptr;
+  if (teskpick::recording_paused(now)) return {};
+  if (!screens.apps.empty() && teskpick::from_ignored_app(screens.apps, say)) return {};
   auto recorded = teskpick::record_clipboard(
-      bytes, {now, cli.max_items, std::nullopt, cli.max_text_bytes, cli.max_age, screen});
+      bytes,
+      {now, cli.max_items, std::nullopt, cli.max_text_bytes, cli.max_age, screens.text_screen()});
   if (!recorded) return {fail(recorded.error()), std::nullopt};
   if (!recorded->skip_reason.empty()) {
     std::fprintf(stderr, "teskpick-record: %s\n", recorded->skip_reason.c_str());
@@ -176,11 +130,12 @@ int main(int argc, char** argv) {
   }
   if (cli->clear) return clear(cli->with_pinned);
   if (cli->pause_command != teskpick::PauseCommand::None) return pause_command(*cli);
-  const auto screens = make_screens(*cli);
+  const auto screens = teskpick::make_screens(*cli);
   if (!screens) {
     std::fprintf(stderr, "teskpick-record: %s\n", screens.error().c_str());
     return 2;
   }
+  if (cli->watch) return teskpick::run_watcher(*cli, *screens);
   // Read to the end even when it is dropped: the program that serves the clipboard
   // writes into this pipe, and one whose reader vanished may fail or be ended by the
   // broken pipe.

@@ -15,7 +15,9 @@ namespace {
 constexpr char kDescription[] =
     "Records the clipboard into teskpick's history. Start it with wl-paste, which runs it\n"
     "with each new clipboard content on standard input:\n"
-    "  wl-paste --watch teskpick-record\n";
+    "  wl-paste --watch teskpick-record\n"
+    "or let it watch the clipboard itself, where the compositor offers data control:\n"
+    "  teskpick-record --watch\n";
 constexpr char kMaxItemsHelp[] =
     "Keep at most N entries besides the pinned ones, dropping the oldest";
 constexpr char kMaxTextBytesHelp[] = "Skip a text larger than N bytes";
@@ -38,6 +40,12 @@ constexpr char kForgetClearedHelp[] =
     "When the clipboard is cleared (as password managers do after a time-out), remove the "
     "entry it held if it was recorded less than DURATION before (default 2m); pinned entries "
     "stay";
+constexpr char kWatchHelp[] =
+    "Watch the clipboard on the session's Wayland display (data control) and record each new "
+    "copy with every format it offers, until the display goes away or the recorder is ended";
+constexpr char kPrimaryHelp[] =
+    "With --watch, record the primary selection (selected text) as well, under the same "
+    "options";
 constexpr char kPauseHelp[] =
     "Record nothing until --resume, or for DURATION (as --max-age), then exit";
 constexpr char kResumeHelp[] = "End a pause, then exit";
@@ -109,6 +117,8 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
                              ->type_name("[DURATION]")
                              ->expected(0, 1)
                              ->check(duration());
+  auto* watch = app.add_flag("--watch", cli.watch, kWatchHelp);
+  auto* primary = app.add_flag("--primary", cli.primary, kPrimaryHelp);
   std::vector<std::string> pause_text;
   auto* pause = app.add_option("--pause", pause_text, kPauseHelp)
                     ->type_name("[DURATION]")
@@ -127,7 +137,7 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
     // Checked here: CLI11's own excludes() would write itself into the help.
     const CLI::Option* recordings[] = {max_items,   max_text_bytes, max_age,       ignore_app,
                                        ignore_text, ignore_secrets, forget_cleared};
-    const CLI::Option* commands[] = {clear, pause, resume, status};
+    const CLI::Option* commands[] = {watch, clear, pause, resume, status};
     for (const CLI::Option* command : commands) {
       if (command->count() == 0) continue;
       for (const CLI::Option* other : commands) {
@@ -135,6 +145,8 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
           throw CLI::ExcludesError(command->get_name(), other->get_name());
         }
       }
+      // The watcher records: every recording option goes with it.
+      if (command == watch) continue;
       for (const CLI::Option* recording : recordings) {
         if (recording->count() > 0) {
           throw CLI::ExcludesError(command->get_name(), recording->get_name());
@@ -143,6 +155,9 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
     }
     if (with_pinned->count() > 0 && clear->count() == 0) {
       throw CLI::RequiresError(with_pinned->get_name(), clear->get_name());
+    }
+    if (primary->count() > 0 && watch->count() == 0) {
+      throw CLI::RequiresError(primary->get_name(), watch->get_name());
     }
   } catch (const CLI::CallForVersion& version) {
     return std::unexpected(CommandLineExit{0, true, std::string(version.what()) + "\n"});

@@ -1,9 +1,9 @@
 // The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--max-age
 // DURATION`, `--ignore-app PATTERN`, `--ignore-text PATTERN`, `--ignore-secrets`, `--forget-cleared
 // [DURATION]`,
-// `--clear` with `--with-pinned`,
-// `--pause [DURATION]`, `--resume`, `--status`, `--version` and `--help`. Nothing here
-// prints or exits; main writes an early exit's text to its stream and ends with its status.
+// `--watch` with `--primary`, `--clear` with `--with-pinned`, `--pause [DURATION]`,
+// `--resume`, `--status`, `--version` and `--help`. Nothing here prints or exits; main
+// writes an early exit's text to its stream and ends with its status.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,10 @@ struct RecordCli {
   // --forget-cleared: seconds within which the entry a clearing of the clipboard took is
   // forgotten; none without the option.
   std::optional<std::int64_t> forget_cleared;
+  // --watch: the recorder watches the display's clipboard itself instead of recording one
+  // copy from standard input; --primary: the primary selection as well.
+  bool watch = false;
+  bool primary = false;
   PauseCommand pause_command = PauseCommand::None;
   std::optional<std::int64_t> pause_for;  // seconds; none with --pause: until --resume
 };

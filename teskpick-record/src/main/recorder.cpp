@@ -90,6 +90,16 @@ class UncommittedImage {
   std::optional<WrittenFile> file_;
 };
 
+// The formats of a copy whose row holds a conversion: those that stand for the bytes as
+// copied get them as their own data, for those names must not be answered with the PNG.
+std::vector<EntryFormat> with_copied_bytes(std::vector<EntryFormat> formats,
+                                           std::string_view bytes) {
+  for (EntryFormat& format : formats) {
+    if (!format.data) format.data = std::string(bytes);
+  }
+  return formats;
+}
+
 }  // namespace
 
 std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view bytes,
@@ -107,7 +117,8 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
   const ClipKind stored_kind = converted ? ClipKind::Png : *kind;
   const std::string_view stored_bytes = converted ? std::string_view(*converted) : bytes;
 
-  auto store = HistoryStore::open();
+  auto store =
+      settings.busy_timeout ? HistoryStore::open(*settings.busy_timeout) : HistoryStore::open();
   if (!store) return std::unexpected(store_failure("record the clipboard", store.error()));
   // The image file is written inside the transaction: another recorder clearing or
   // trimming the history cannot remove the file between its writing and its row.
@@ -134,6 +145,12 @@ std::expected<RecordOutcome, RecordFailure> record_clipboard(std::string_view by
 
   auto recorded = store->record(*transaction, entry, settings.now, settings.max_items);
   if (!recorded) return std::unexpected(store_failure("record the clipboard", recorded.error()));
+  if (!settings.formats.empty()) {
+    const auto kept = converted ? store->add_formats(*transaction, recorded->id,
+                                                     with_copied_bytes(settings.formats, bytes))
+                                : store->add_formats(*transaction, recorded->id, settings.formats);
+    if (!kept) return std::unexpected(store_failure("record the clipboard", kept.error()));
+  }
   std::vector<std::string> dropped = std::move(recorded->dropped_image_paths);
   if (settings.max_age) {
     auto expired = store->expire(*transaction, settings.now - *settings.max_age);

@@ -2,12 +2,15 @@
 // the shared history out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "entry_format.hpp"
 #include "record_command_line.hpp"
 #include "record_failure.hpp"
 #include "text_screen.hpp"
@@ -25,6 +28,13 @@ struct RecordSettings {
   std::optional<std::int64_t> max_age = std::nullopt;
   // Texts that --ignore-text and --ignore-secrets keep out; none: every text is kept.
   const TextScreen* text_screen = nullptr;
+  // How long each statement waits for a history that another program holds locked; none:
+  // the store's own wait. A wait that runs out fails with history_busy set.
+  std::optional<std::chrono::milliseconds> busy_timeout = std::nullopt;
+  // The copy's other formats, kept beside its row (HistoryStore::add_formats) in the same
+  // transaction. A format without data stands for the bytes as copied: when an image is
+  // stored converted, it keeps those bytes as its data, the row holding the PNG.
+  std::vector<EntryFormat> formats = {};
 };
 
 struct RecordOutcome {
@@ -44,12 +54,12 @@ struct RecordOutcome {
 // the bytes as stored (the text, the PNG file), and a content already recorded moves to
 // the top instead of adding a row: a converted image whether it is copied again as it
 // was or comes back from the picker as its PNG.
-// Unpinned rows older than `max_age` and the oldest unpinned rows beyond `max_items` are
-// deleted with the insert; once that has committed, so are the image files of the
-// recorder's own that no row names any more (remove_unnamed_images). Empty and blank text
-// is skipped without touching the disk or a word; text beyond `max_text_bytes`, text
-// in which the text screen finds a pattern, bytes that are neither UTF-8 text nor a known image,
-// and images beyond the image limits or that do not decode completely (a PNG is read through with
+// The formats are written with the row. Unpinned rows older than `max_age` and the oldest
+// unpinned rows beyond `max_items` are deleted with the insert; once that has committed, so are the
+// image files of the recorder's own that no row names any more (remove_unnamed_images). Empty and
+// blank text is skipped without touching the disk or a word; text beyond `max_text_bytes`, text in
+// which the text screen finds a pattern, bytes that are neither UTF-8 text nor a known image, and
+// images beyond the image limits or that do not decode completely (a PNG is read through with
 // check_png) are skipped the same way, with a skip_reason. A converter that gives no verdict is a
 // failure, as a history that cannot be written is. A failure leaves no new row and no new file
 // behind, and every row that was there with its file.

@@ -1,5 +1,7 @@
 #include "store_failure.hpp"
 
+#include <sqlite3.h>
+
 #include <string>
 #include <variant>
 
@@ -9,8 +11,10 @@ namespace teskpick {
 
 RecordFailure store_failure(std::string_view doing, const StoreError& error) {
   const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
-  return RecordFailure{"cannot " + std::string(doing) + " in " + history_dir() + "/history.db: " +
-                       (sqlite ? sqlite->message : std::string("unexpected data in the history"))};
+  return RecordFailure{
+      "cannot " + std::string(doing) + " in " + history_dir() + "/history.db: " +
+          (sqlite ? sqlite->message : std::string("unexpected data in the history")),
+      sqlite != nullptr && sqlite->primary_code == SQLITE_BUSY};
 }
 
 }  // namespace teskpick

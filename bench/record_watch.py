@@ -45,6 +45,11 @@ starting and after the last copy) is printed beside. After each copy the harness
 for the recorder to be idle again (no child left, asleep, its run time unchanged over
 2 ms) before the next.
 
+Beside them, the floor of a copy's time: one short text committed from this process into
+a copy of the watcher's history (open, BEGIN IMMEDIATE, insert, COMMIT, close) after
+every copy, as much as SQLite's syncs on this disk cost any recorder that keeps its
+history there.
+
 The watcher alone: its resident memory (VmRSS) once started, after 100 copies and after
 --long-run copies (default 10,000) of short texts made as fast as it records them, and
 its wake-ups while nothing is copied: voluntary and involuntary context switches
@@ -292,6 +297,10 @@ class SqliteCommits:
             return self.db.execute("SELECT coalesce(max(id), 0) FROM history").fetchone()[0]
         except sqlite3.OperationalError as error:
             if "no such table" in str(error):
+                # A history being made: the connection would go on preparing against the
+                # empty schema it read, so the next poll opens a new one.
+                self.db.close()
+                self.db = None
                 return 0
             return None  # locked: asked again at the next poll
 
@@ -450,9 +459,10 @@ def start_alone(recorder, clip_source, env):
     return recorder.stop() - started / 1e9
 
 
-def series(recorder, kinds, kind, copies, clip_source, env):
+def series(recorder, kinds, kind, copies, clip_source, env, floor=None):
     """`copies` copies of one kind into a recorder started for them: their times (ms), the
-    CPU per copy (ms), and the same from clock ticks."""
+    CPU per copy (ms), and the same from clock ticks. The floor, if any, takes a commit
+    after each copy, in the same moments."""
     alone = start_alone(recorder, clip_source, env)
     clear_clipboard(clip_source, env)
     recorder.start()
@@ -472,6 +482,8 @@ def series(recorder, kinds, kind, copies, clip_source, env):
                 previous.end()
             previous = source
             recorder.settle()
+            if floor:
+                floor.commit()
         _, own_ticks, reaped_ticks = proc_stat(pid)
         ticks = own_ticks + reaped_ticks - start_ticks
         cpu_s = recorder.stop()
@@ -482,6 +494,32 @@ def series(recorder, kinds, kind, copies, clip_source, env):
             previous.stop()
     cpu_ms = (cpu_s - start_ns / 1e9 - alone) * 1000 / copies
     return times, cpu_ms, ticks * 1000 / CLOCK_TICKS / copies
+
+
+class Floor:
+    """The time to commit one short text from this process into a history of its own:
+    open, BEGIN IMMEDIATE, insert, COMMIT, close, with the recorder's secure_delete; the
+    least a recorder that keeps its history in SQLite on this disk waits for per copy."""
+
+    def __init__(self, database, folder):
+        self.database = os.path.join(folder, "floor.db")
+        shutil.copyfile(database, self.database)
+        self.times = []
+        self.count = 0
+
+    def commit(self):
+        self.count += 1
+        n = self.count
+        start = time.perf_counter()
+        db = sqlite3.connect(self.database, isolation_level=None)
+        db.execute("PRAGMA secure_delete = ON")
+        db.execute("BEGIN IMMEDIATE")
+        db.execute("INSERT INTO history (timestamp, mime_type, content, image_path, content_hash) "
+                   "VALUES (unixepoch(), 'text/plain;charset=utf-8', ?, NULL, ?)",
+                   (f"floor copy {n}", f"floor-{os.getpid()}-{n}"))
+        db.execute("COMMIT")
+        db.close()
+        self.times.append((time.perf_counter() - start) * 1000)
 
 
 def idle_wakeups(pid, seconds):
@@ -564,13 +602,14 @@ def run(recorder_path, clip_source, build_dir, copies, long_count, idle_seconds)
         for recorder in recorders:
             for kind in Kinds.NAMES:
                 series(recorder, kinds, kind, 1, clip_source, env)
+        floor = Floor(history("watch"), root)
         results = {}
         for kind in Kinds.NAMES:
             # Kind by kind across the recorders, so a busy moment of the machine falls on
             # all of them alike.
             for recorder in recorders:
                 results[(kind, recorder.label)] = series(recorder, kinds, kind, copies,
-                                                         clip_source, env)
+                                                         clip_source, env, floor)
         rows = [recorders[0].commits.rows(), recorders[1].commits.rows(),
                 recorders[2].commits.rows(dict(env, XDG_CACHE_HOME=cache))]
         watcher = Recorder("--watch", [recorder_path, "--watch"], data("long-run"),
@@ -581,30 +620,35 @@ def run(recorder_path, clip_source, build_dir, copies, long_count, idle_seconds)
     finally:
         sway.close()
         shutil.rmtree(runtime, ignore_errors=True)
-    report(recorders, results, rows, copies, long, long_count, idle_seconds)
+    report(recorders, results, rows, floor, copies, long, long_count, idle_seconds)
 
 
-def report(recorders, results, rows, copies, long, long_count, idle_seconds):
+def report(recorders, results, rows, floor, copies, long, long_count, idle_seconds):
     labels = [r.label for r in recorders]
     print(f"teskpick-record --watch benchmark: {copies} copies of each kind into each recorder, "
           "after a warm-up, in one headless sway")
     print("recorders: teskpick-record --watch; wl-paste --watch teskpick-record (+record); "
           "wl-paste --watch cliphist store (+cliphist)")
     print("time: ms from the selection set (clip-source's \"ready\") to the entry committed, "
-          "median; over: over cliphist")
+          "median")
     header = f"{'':>12}" + "".join(f"{label:>20}" for label in labels)
-    print(header + f"{'--watch over':>14}{'per-copy over':>15}")
+    print(header + f"{'--watch/cliphist':>18}{'+record/cliphist':>18}")
     for kind in Kinds.NAMES:
         med = [statistics.median(results[(kind, label)][0]) for label in labels]
         print(f"{kind:>12}" + "".join(f"{m:20.2f}" for m in med)
-              + f"{med[0] / med[2]:14.2f}{med[1] / med[2]:15.2f}")
+              + f"{med[0] / med[2]:18.2f}{med[1] / med[2]:18.2f}")
+    watch_text = statistics.median(results[("short text", labels[0])][0])
+    floor_ms = statistics.median(floor.times)
+    print(f"the floor, one short text committed from this process into a history (after "
+          f"every copy): {floor_ms:.2f} ms; --watch's short text over it: "
+          f"{watch_text / floor_ms:.2f}")
     print("CPU: ms per copy, the recorder and its children (mean: run time at start, "
           "wait4() at the end)")
-    print(header + f"{'--watch over':>14}{'per-copy over':>15}")
+    print(header + f"{'--watch/cliphist':>18}{'+record/cliphist':>18}")
     for kind in Kinds.NAMES:
         cpu = [results[(kind, label)][1] for label in labels]
         print(f"{kind:>12}" + "".join(f"{c:20.2f}" for c in cpu)
-              + f"{cpu[0] / cpu[2]:14.2f}{cpu[1] / cpu[2]:15.2f}")
+              + f"{cpu[0] / cpu[2]:18.2f}{cpu[1] / cpu[2]:18.2f}")
     print(f"the same CPU from /proc/PID/stat clock ticks ({1000 // CLOCK_TICKS} ms each), ms "
           "per copy")
     for kind in Kinds.NAMES:

@@ -43,7 +43,8 @@ number of copies is the CPU per copy, a mean: ticks are too coarse for a per-cop
 The same from /proc/PID/stat clock ticks (utime+stime+cutime+cstime once idle after
 starting and after the last copy) is printed beside. After each copy the harness waits
 for the recorder to be idle again (no child left, asleep, its run time unchanged over
-2 ms) before the next.
+2 ms) before the next, and every series starts once the disk has taken what the one
+before left to write (sync).
 
 Beside them, the floor of a copy's time: one short text committed from this process into
 a copy of the watcher's history (open, BEGIN IMMEDIATE, insert, COMMIT, close) after
@@ -187,6 +188,8 @@ def png(width, height, seed, screenshot):
         for y in range(height):
             rows.append(b"\0" + b"".join(bytes(((x * 4 + seed) % 256, (y * 4) % 256,
                                                 (seed * 13) % 256)) for x in range(width)))
+        # The colours repeat every 256 seeds: the first two pixels hold the seed itself.
+        rows[0] = b"\0" + seed.to_bytes(6, "big") + rows[0][7:]
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
                                                               0, 0, 0))
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
@@ -465,6 +468,9 @@ def series(recorder, kinds, kind, copies, clip_source, env, floor=None):
     after each copy, in the same moments."""
     alone = start_alone(recorder, clip_source, env)
     clear_clipboard(clip_source, env)
+    # What the series before left to write back goes to disk before, not during, these
+    # copies.
+    os.sync()
     recorder.start()
     pid = recorder.process.pid
     start_ns = run_time_ns(pid)
@@ -532,6 +538,7 @@ def long_run(recorder, kinds, count, clip_source, env, idle_seconds):
     """The watcher's VmRSS (KiB) at points of a run of `count` short texts, and its
     wake-ups while idle before and after."""
     clear_clipboard(clip_source, env)
+    os.sync()
     recorder.start()
     pid = recorder.process.pid
     rss = {0: status_field(pid, "VmRSS")}
@@ -604,10 +611,10 @@ def run(recorder_path, clip_source, build_dir, copies, long_count, idle_seconds)
                 series(recorder, kinds, kind, 1, clip_source, env)
         floor = Floor(history("watch"), root)
         results = {}
-        for kind in Kinds.NAMES:
+        for turn, kind in enumerate(Kinds.NAMES):
             # Kind by kind across the recorders, so a busy moment of the machine falls on
-            # all of them alike.
-            for recorder in recorders:
+            # all of them alike, each kind begun by another one.
+            for recorder in recorders[turn % 3:] + recorders[:turn % 3]:
                 results[(kind, recorder.label)] = series(recorder, kinds, kind, copies,
                                                          clip_source, env, floor)
         rows = [recorders[0].commits.rows(), recorders[1].commits.rows(),

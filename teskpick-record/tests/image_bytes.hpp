@@ -34,6 +34,9 @@ std::string noisy_jpeg(int side);
 // the header stays well below it; one that decodes what the image claims needs gigabytes.
 // AddressSanitizer's own memory counts too.
 inline constexpr long kPeakKib = 64 * 1024;
+// The same for a program measured against its own floor: what it may take beyond what it
+// takes for no image at all.
+inline constexpr long kImageAllowanceKib = 48 * 1024;
 
 inline const std::string kBmp = saved_image("bmp");
 

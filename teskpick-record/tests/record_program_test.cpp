@@ -687,13 +687,18 @@ TEST_F(RecordProgramTest, HostileImagesAreSkippedWithOneLineAndLittleMemory) {
       {"JPEG of 800x800 cut after 2000 bytes", testing_record::noisy_jpeg(800).substr(0, 2000),
        "skipped an image/jpeg that does not decode completely: its rows end early\n"},
   };
+  // What the recorder takes before it reads an image at all (a blank text is skipped
+  // without touching the disk): the libraries it links, and under AddressSanitizer its own
+  // memory, grow that floor; decoding what such an image claims would take gigabytes.
+  const long floor_kib = run_recorder("   ").peak_rss_kib;
   for (const auto& [name, bytes, says] : cases) {
     ASSERT_LT(bytes.size(), 2048u) << name;
     const auto result = run_recorder(bytes);
     EXPECT_TRUE(result.exited && result.exit_code == 0) << name << ": " << result.err;
     EXPECT_TRUE(result.err.starts_with("teskpick-record: " + says)) << name << ": " << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << name << ", one line: " << result.err;
-    EXPECT_LT(result.peak_rss_kib, testing_record::kPeakKib) << name << ": KiB at the peak";
+    EXPECT_LT(result.peak_rss_kib, floor_kib + testing_record::kImageAllowanceKib)
+        << name << ": KiB at the peak, beside " << floor_kib << " for a blank text";
   }
   EXPECT_FALSE(std::filesystem::exists(data_home())) << "no row, no file";
 

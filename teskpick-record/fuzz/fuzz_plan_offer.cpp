@@ -96,13 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto offered = fuzz_support::split_at_nul(fuzz_support::bytes_of(data + 1, size - 1));
   const auto plan = teskpick::plan_offer(offered, limit);
 
-  // The whole input as a hint's bytes: "secret" and nothing after it but ends of lines,
-  // NUL bytes and spaces.
+  // The whole input as a hint's bytes: it marks the copy when it is "secret", or no value
+  // at all, once trailing NULs and white space are set aside.
   const auto hint = fuzz_support::bytes_of(data, size);
-  if (teskpick::hint_says_secret(hint)) {
-    FUZZ_CHECK(hint.starts_with("secret") &&
-               hint.find_first_not_of("\0 \t\n\v\f\r"sv, 6) == std::string_view::npos);
-  }
+  const std::size_t end = hint.find_last_not_of("\0 \t\n\v\f\r"sv);
+  const std::string_view value = end == std::string_view::npos ? "" : hint.substr(0, end + 1);
+  FUZZ_CHECK(teskpick::hint_says_secret(hint) == (value.empty() || value == "secret"));
 
   FUZZ_CHECK(plan.hint == std::ranges::contains(offered, teskpick::kPasswordManagerHint));
   if (!plan.main) {

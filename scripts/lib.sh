@@ -13,7 +13,7 @@ TESKPICK_DEBIAN_PACKAGES=(
   libwayland-dev wayland-protocols libxkbcommon-dev xkb-data
   scdoc man-db desktop-file-utils bash-completion zsh fish systemd
   clang-19 libclang-rt-19-dev
-  linux-perf valgrind cliphist
+  linux-perf valgrind cliphist xdg-utils fuzzel wofi tofi
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   appstream build-essential debhelper dpkg-dev lintian mmdebstrap makepkg libarchive-tools
   fakeroot zstd

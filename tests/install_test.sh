@@ -48,9 +48,10 @@ for program in "${programs[@]}"; do
   )
   is_on "$man_pages" && expected+=("share/man/man1/$program.1")
 done
-# The recorder's image converter, which only the recorder runs, and the picker program,
-# which only the key's `teskpick` runs.
-expected+=(libexec/teskpick/teskpick-record-convert)
+# The helpers that only our programs run: the recorder's image converter, the picker's
+# program that offers an entry with its formats, and the picker program, which the key's
+# `teskpick` runs.
+expected+=(libexec/teskpick/teskpick-record-convert libexec/teskpick/teskpick-offer)
 expected+=(lib/systemd/user/teskpick-record.service)
 if is_on "$gui"; then
   expected+=(
@@ -74,6 +75,8 @@ for program in "${programs[@]}"; do
 done
 [ -x "$root/libexec/teskpick/teskpick-record-convert" ] ||
   fail "libexec/teskpick/teskpick-record-convert is not executable"
+[ -x "$root/libexec/teskpick/teskpick-offer" ] ||
+  fail "libexec/teskpick/teskpick-offer is not executable"
 if is_on "$gui"; then
   [ -x "$root/libexec/teskpick/teskpick-picker" ] ||
     fail "libexec/teskpick/teskpick-picker is not executable"

@@ -36,6 +36,9 @@ std::expected<void, int> send_from_child(UniqueFd target, std::string_view bytes
   // Only what is safe after a fork: the child writes and ends, without returning into
   // the parent's code or running its destructors.
   ::close(unshared);
+  // The picker reads the end of our standard output as the end of the offer: a writer
+  // still at work is not the offer.
+  ::close(STDOUT_FILENO);
   ::alarm(kSendSeconds);
   const bool written = write_all(target.get(), bytes).has_value();
   ::_exit(written ? 0 : 1);

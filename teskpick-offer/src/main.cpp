@@ -50,13 +50,12 @@ int taking_failed(teskpick::SourceFailure failure) {
   return fail("the clipboard could not be taken");
 }
 
-// "ready", then standard output is let go, so that the picker reads to its end. Should
-// the picker have gone meanwhile, the clipboard is served all the same: it is ours.
+// "ready", and standard output stays open for as long as the clipboard is served: the
+// picker that reads it sees its end as this offer's end, right before it sends the paste
+// keys. Should the picker have gone meanwhile, the clipboard is served all the same.
 void say_ready() {
   std::fputs("ready\n", stdout);
   std::fflush(stdout);
-  const teskpick::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (null) ::dup2(null.get(), STDOUT_FILENO);
 }
 
 }  // namespace

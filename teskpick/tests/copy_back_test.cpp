@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "descriptors.hpp"
@@ -27,7 +31,6 @@ namespace teskpick {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_descriptors::has_no_children;
 using testing_descriptors::open_descriptor_count;
 
 std::string read_file(const fs::path& path) { return testing_support::file_bytes(path); }
@@ -76,13 +79,46 @@ class CopyToClipboard : public testing::Test {
     fs::create_directories(done());
     install_fake("cat > \"$rec/input\"\n");
     env_.set("PATH", bin().string() + ":/usr/bin:/bin");
+    // The main loop's own wake-up descriptor, made on its first use, is no leak.
+    g_main_context_iteration(nullptr, FALSE);
     descriptors_before_ = open_descriptor_count();
   }
   void TearDown() override {
+    // Every wl-copy is reaped by the main loop once it has ended, and holds nothing of
+    // ours meanwhile.
+    EXPECT_TRUE(loop_until([] { return has_no_children_left(); }));
     EXPECT_EQ(open_descriptor_count(), descriptors_before_);
-    // wl-copy is never our child, and the helper that starts it is reaped.
-    EXPECT_TRUE(has_no_children());
     ::signal(SIGPIPE, previous_sigpipe_);
+  }
+
+  // Runs the main loop until `done` holds, for 20 s at most.
+  static bool loop_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // Children, ended or not, that nobody has reaped yet; read without reaping any, which
+  // is the main loop's to do.
+  static bool has_no_children_left() {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+      if (!read_file(task.path() / "children").empty()) return false;
+    }
+    return true;
+  }
+
+  // copy_back, and the main loop run until it has told its end.
+  static std::optional<CopyBackEnd> copy_to_clipboard(const ClipEntry& entry,
+                                                      CopyBackOptions options = {}) {
+    std::optional<CopyBackEnd> end;
+    copy_back(entry, options, [&](CopyBackEnd told) { end = told; });
+    EXPECT_FALSE(end.has_value()) << "told from inside the call";
+    loop_until([&] { return end.has_value(); });
+    return end;
   }
 
   fs::path bin() const { return dir_.path() / "bin"; }
@@ -151,13 +187,12 @@ class CopyToClipboard : public testing::Test {
 };
 
 TEST_F(CopyToClipboard, TextIsWrittenWholeToAPlainWlCopy) {
-  // Several megabytes, NUL bytes included; written completely before the call returns,
-  // since the pipe is closed then and the fake reads to its end.
+  // Several megabytes, NUL bytes included: more than a pipe holds, so written in pieces.
   const std::string content = random_bytes(6 * 1024 * 1024);
   // A stray descriptor without close-on-exec, as a carelessly opened lock file would be.
   const int stray = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(stray, 0);
-  copy_to_clipboard(entry("text/html", content));
+  EXPECT_EQ(copy_to_clipboard(entry("text/html", content)), CopyBackEnd::Handed);
   ::close(stray);
 
   const auto runs = invocations(1);
@@ -171,7 +206,7 @@ TEST_F(CopyToClipboard, TextIsWrittenWholeToAPlainWlCopy) {
 }
 
 TEST_F(CopyToClipboard, EmptyTextStillStartsWlCopy) {
-  EXPECT_TRUE(copy_to_clipboard(entry("text/plain", "")));
+  EXPECT_EQ(copy_to_clipboard(entry("text/plain", "")), CopyBackEnd::Handed);
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_TRUE(runs[0].argv.empty());
@@ -182,7 +217,8 @@ TEST_F(CopyToClipboard, PngIsStreamedFromItsFileUnread) {
   const std::string png = "\x89PNG\r\n\x1a\n" + random_bytes(300 * 1024);
   const auto path = dir_.path() / "shot.png";
   write_file(path, png);
-  EXPECT_TRUE(copy_to_clipboard(entry("image/png", std::nullopt, path.string())));
+  EXPECT_EQ(copy_to_clipboard(entry("image/png", std::nullopt, path.string())),
+            CopyBackEnd::Handed);
 
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
@@ -205,11 +241,11 @@ TEST_F(CopyToClipboard, EntriesWithNothingToCopyStartNothing) {
       entry("text/plain", std::nullopt),
   };
   for (const auto& entry : nothing_to_copy) {
-    EXPECT_FALSE(copy_to_clipboard(entry)) << entry.mime_type;
+    EXPECT_EQ(copy_to_clipboard(entry), CopyBackEnd::NotStarted) << entry.mime_type;
   }
   // A last copy that does start: by the time it is recorded, any wrongly started run from
   // the entries above would have been recorded too.
-  EXPECT_TRUE(copy_to_clipboard(entry("text/plain", "last")));
+  EXPECT_EQ(copy_to_clipboard(entry("text/plain", "last")), CopyBackEnd::Handed);
 
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
@@ -241,10 +277,45 @@ TEST_F(CopyToClipboard, PngPathThatIsNoRegularFileStartsNothing) {
 
 TEST_F(CopyToClipboard, WlCopyThatStopsReadingEndsTheWrite) {
   install_fake("exec 0<&-\n");
-  EXPECT_FALSE(copy_to_clipboard(entry("text/plain", std::string(8 * 1024 * 1024, 'x'))))
+  EXPECT_EQ(copy_to_clipboard(entry("text/plain", std::string(8 * 1024 * 1024, 'x'))),
+            CopyBackEnd::Failed)
       << "not the whole text";
   const auto runs = invocations(1);
   ASSERT_EQ(runs.size(), 1u);
+}
+
+// A wl-copy that never reads holds neither the caller nor the main loop: other sources
+// keep running, and at the deadline it is ended.
+TEST_F(CopyToClipboard, WlCopyThatNeverReadsIsEndedAtTheDeadline) {
+  install_fake("touch \"$rec/started\"; exec sleep 60\n");
+  std::optional<CopyBackEnd> end;
+  int ticks = 0;
+  const guint ticking = g_timeout_add(
+      10,
+      +[](gpointer count) -> gboolean { return ++*static_cast<int*>(count), G_SOURCE_CONTINUE; },
+      &ticks);
+  copy_back(entry("text/plain", random_bytes(5 * 1024 * 1024)),
+            {.deadline = std::chrono::milliseconds(500)}, [&](CopyBackEnd told) { end = told; });
+  EXPECT_TRUE(loop_until([&] { return end.has_value(); }));
+  g_source_remove(ticking);
+  EXPECT_EQ(end, CopyBackEnd::TimedOut);
+  EXPECT_GT(ticks, 5) << "the loop ran on while the text waited";
+  EXPECT_TRUE(fs::is_empty(done())) << "it never had the text";
+}
+
+// Standing in for the offer, wl-copy is told the type and waited for: its own end says
+// whether it took the clipboard.
+TEST_F(CopyToClipboard, NamedTypeAndTheEndOfWlCopyWhenWaitedFor) {
+  const CopyBackOptions waited{.name_type = true, .wait_for_exit = true};
+  EXPECT_EQ(copy_to_clipboard(entry("text/plain;charset=utf-8", "named"), waited),
+            CopyBackEnd::Handed);
+  const auto runs = invocations(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].argv, (std::vector<std::string>{"--type", "text/plain;charset=utf-8"}));
+  EXPECT_EQ(runs[0].input, "named");
+
+  install_fake("cat >/dev/null; exit 3\n");
+  EXPECT_EQ(copy_to_clipboard(entry("text/plain", "refused"), waited), CopyBackEnd::Failed);
 }
 
 TEST_F(CopyToClipboard, MissingWlCopyIsSilent) {
@@ -252,10 +323,12 @@ TEST_F(CopyToClipboard, MissingWlCopyIsSilent) {
   // No wl-copy anywhere on the path, not even the system's.
   testing_support::ScopedEnv only_fakes;
   only_fakes.set("PATH", fake().parent_path().string());
-  EXPECT_FALSE(copy_to_clipboard(entry("text/plain", std::string(1024 * 1024, 'x'))));
+  EXPECT_EQ(copy_to_clipboard(entry("text/plain", std::string(1024 * 1024, 'x'))),
+            CopyBackEnd::NotStarted);
   const auto png_path = dir_.path() / "real.png";
   write_file(png_path, "png bytes");
-  EXPECT_FALSE(copy_to_clipboard(entry("image/png", std::nullopt, png_path.string())));
+  EXPECT_EQ(copy_to_clipboard(entry("image/png", std::nullopt, png_path.string())),
+            CopyBackEnd::NotStarted);
   EXPECT_TRUE(fs::is_empty(done()));
 }
 

@@ -150,6 +150,8 @@ struct Connection {
   std::uint32_t group = 0;
   bool focused = false;
   std::optional<std::string> target_app_id;
+  // The toplevel that was activated at opening, kept to tell it from any other later.
+  const Toplevel* target = nullptr;
   bool failed = false;
 
   wl_display* display_proxy() const { return static_cast<wl_display*>(display_wrapper.get()); }
@@ -304,7 +306,9 @@ void paste_keyboard_detail::Connection::note_target() {
   std::erase_if(toplevels, [](const auto& toplevel) { return toplevel->closed; });
   const auto active = std::find_if(toplevels.begin(), toplevels.end(),
                                    [](const auto& toplevel) { return toplevel->activated; });
-  if (active != toplevels.end() && !(*active)->app_id.empty()) target_app_id = (*active)->app_id;
+  if (active == toplevels.end()) return;
+  target = active->get();
+  if (!(*active)->app_id.empty()) target_app_id = (*active)->app_id;
 }
 
 std::unique_ptr<KeyboardPaster> KeyboardPaster::open(GdkDisplay* display) {
@@ -351,6 +355,19 @@ bool KeyboardPaster::can_type() const {
 bool KeyboardPaster::lists_toplevels() const { return state_->toplevel_manager != nullptr; }
 
 std::optional<std::string> KeyboardPaster::target_app_id() const { return state_->target_app_id; }
+
+TargetFocus KeyboardPaster::target_focus() {
+  State& state = *state_;
+  if (!state.toplevel_manager || state.target == nullptr) return TargetFocus::Unknown;
+  // What the compositor said up to now, not what it said at opening.
+  if (state.failed || !state.round_trip()) return TargetFocus::Unknown;
+  if (state.target->closed) return TargetFocus::Closed;
+  const auto active =
+      std::find_if(state.toplevels.begin(), state.toplevels.end(),
+                   [](const auto& toplevel) { return toplevel->activated && !toplevel->closed; });
+  if (active != state.toplevels.end() && active->get() == state.target) return TargetFocus::Same;
+  return TargetFocus::Other;
+}
 
 bool KeyboardPaster::wait_for_leave(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;

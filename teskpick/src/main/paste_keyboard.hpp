@@ -24,6 +24,14 @@ enum class KeyboardPasteError {
   Failed,        // the connection failed, or no usable keymap could be made
 };
 
+// Where the window noted at opening stands now.
+enum class TargetFocus {
+  Same,     // it is still (or again) the activated one
+  Closed,   // it has closed
+  Other,    // another window is activated, or none is
+  Unknown,  // no toplevel list, none was activated at opening, or the compositor did not answer
+};
+
 class KeyboardPaster {
  public:
   // Made just before the panel is shown (at each showing of a resident picker): binds the seat,
@@ -43,6 +51,10 @@ class KeyboardPaster {
   // activated when open() ran (none when nothing was, or the list is not offered).
   bool lists_toplevels() const;
   std::optional<std::string> target_app_id() const;
+
+  // After a round trip, whether the toplevel activated at opening is the activated one
+  // still: the same handle, not merely a window of the same app id.
+  TargetFocus target_focus();
 
   // Waits, at most `timeout`, until no surface of the picker has the keyboard (true at once
   // when none has it).

@@ -1,12 +1,13 @@
-// Picking an entry: it goes back on the clipboard, the panel closes, and for a paste the
-// chord then goes to the window that had the keyboard when the panel opened: through
-// Hyprland's own dispatcher under Hyprland, through a virtual keyboard elsewhere. Every
-// way a paste can fail leaves the entry on the clipboard and says so in one line; none
-// changes the exit status.
+// Picking an entry: the panel closes at the key press, the entry goes back on the
+// clipboard, and for a paste the chord then goes to the window that had the keyboard when
+// the panel opened, and only to it: through Hyprland's own dispatcher under Hyprland,
+// through a virtual keyboard elsewhere. Every way a paste can fail says so in one line;
+// none changes the exit status.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,8 +39,10 @@ struct PickState {
   bool hyprland_answered = false;
   std::optional<HyprlandTarget> hyprland_target;
   std::unique_ptr<KeyboardPaster> keyboard;
-  // A pick waits for the clipboard: further picks are ignored until the panel is gone.
+  // One pick per showing: a second Return before the panel is gone does nothing.
   bool picking = false;
+  // Counts the showings, so that a paste still under way knows the panel was shown again.
+  std::uint64_t showing = 0;
 };
 using SharedPickState = std::shared_ptr<PickState>;
 
@@ -49,9 +52,12 @@ using SharedPickState = std::shared_ptr<PickState>;
 void note_paste_origin(PickState& state, GdkDisplay* display, bool paste_by_default,
                        const std::optional<nlohmann::json>& active_window_reply);
 
-// Copies `entry` back and closes the panel with `close`; for Pick::Paste, once the
-// clipboard has changed to it and the panel is gone, pastes it. A picker of its own run
-// ends only after the paste.
+// Closes the panel with `close` at once, then copies `entry` back: through the offer
+// program for a paste, and for Return on an entry with formats beyond its text or image;
+// through wl-copy otherwise, and wherever the compositor offers no data control. For
+// Pick::Paste, once the offer is the clipboard and the keyboard has left the panel, the
+// chord follows, unless the window has changed. A picker of its own run ends only after
+// that.
 void pick_entry(GtkWindow* window, const ClipEntry& entry, Pick pick, const SharedPickState& state,
                 const SharedCloseAction& close);
 

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -88,6 +89,18 @@ SeatKeyboard::SeatKeyboard(const std::string& layout, const std::string& variant
   // A modifier state makes it the seat's keyboard, whose keymap every client gets.
   zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
   ready_ = wl_display_roundtrip(display_.get()) >= 0;
+}
+
+bool SeatKeyboard::tap(std::uint32_t key, std::uint32_t modifiers) {
+  if (!ready_) return false;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  const auto time = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  if (modifiers != 0) zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers, 0, 0, 0);
+  zwp_virtual_keyboard_v1_key(keyboard_, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
+  zwp_virtual_keyboard_v1_key(keyboard_, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);
+  if (modifiers != 0) zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  return wl_display_roundtrip(display_.get()) >= 0;
 }
 
 SeatKeyboard::~SeatKeyboard() {

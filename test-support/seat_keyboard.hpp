@@ -2,9 +2,12 @@
 // is: a headless compositor has none, and without one no client gets a keymap or keyboard
 // focus. It is a virtual keyboard whose keymap is compiled from layout names with the
 // system's xkb-data, made the seat's active keyboard at once. Its connection stays open
-// until it goes.
+// until it goes. It can type too: unlike a keyboard made for each key, as wtype makes one,
+// it sends no client a new keymap before the key, nor a missing one (which some clients
+// cannot take).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,10 @@ class SeatKeyboard {
   // False when the compositor could not be reached, offers no virtual keyboards, or the
   // layout does not compile.
   bool ready() const { return ready_; }
+
+  // Presses and releases `key` (a Linux input event code) while the modifiers of the xkb
+  // mask `modifiers` are held; false when the compositor did not take it.
+  bool tap(std::uint32_t key, std::uint32_t modifiers);
 
  private:
   struct DisplayDeleter {

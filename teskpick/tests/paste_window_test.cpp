@@ -319,6 +319,33 @@ TEST_F(PasteWindowTest, AWindowThatTookTheFocusMeanwhileGetsNoKeys) {
   EXPECT_FALSE(log().contains("key v")) << log();
 }
 
+// The window the panel came from closed while it was open: nothing is typed into whatever
+// has the keyboard now, and the line says so.
+TEST_F(PasteWindowTest, AWindowThatClosedMeanwhileGetsNoKeysAndTheLineSaysSo) {
+  seed({text_row(0, "alpha")});
+  start_target();
+  Process other(
+      {TESKPICK_PASTE_TARGET, "--app-id", "org.teskworks.Other", "--log", home_ / "other.log"});
+  ASSERT_TRUE(wait_until([&] { return other.out_so_far().contains("ready"); }))
+      << other.err_so_far();
+  // The user's window is the newer one and has the keyboard.
+  start_target();
+  auto picker = launch();
+  ASSERT_TRUE(wait_for_first_frame(*picker)) << picker->err_so_far();
+  target_.reset();
+  compositor_.press_with("shift", "Return");
+  const auto result = picker->wait(std::chrono::seconds(15));
+  EXPECT_TRUE(result.exited && result.exit_code == 0) << diagnostics(result.err);
+
+  EXPECT_TRUE(has_line(diagnostics(result.err),
+                       "teskpick: the entry is on the clipboard, but was not pasted: the window "
+                       "it was for has closed"))
+      << diagnostics(result.err);
+  std::ifstream other_log(home_ / "other.log");
+  const std::string other_saw{std::istreambuf_iterator<char>(other_log), {}};
+  EXPECT_FALSE(other_saw.contains("key v")) << other_saw;
+}
+
 // A 5 MiB text, data control missing, and a wl-copy that never reads: the panel goes at
 // the key press, the resident answers the next key press and keys typed into its panel
 // meanwhile, and at the deadline wl-copy is ended with one line. Nothing is pasted.

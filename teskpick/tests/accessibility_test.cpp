@@ -168,7 +168,7 @@ TEST_F(AccessibilityTest, AFileCopyIsListedByItsFilesNames) {
                                         item(files + ", 2h ago"), object("label", files)};
   EXPECT_THAT(tree_with(listed), IsSupersetOf(listed));
 
-  compositor_.type("Pictures");  // the list's first row hidden, the file copy is selected
+  compositor_.type("report final");  // as listed, not as "report%20final": alpha is hidden
   const std::vector<std::string> found{item(files + ", 2h ago", "selected")};
   EXPECT_THAT(tree_with(found), IsSupersetOf(found));
 }

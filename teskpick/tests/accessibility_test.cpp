@@ -156,6 +156,23 @@ TEST_F(AccessibilityTest, RowsSayWhatTheyShowAndWhichIsSelected) {
   EXPECT_THAT(tree_with(pinned), IsSupersetOf(pinned));
 }
 
+// A file manager's copy is shown and said by its files' names, and found by one of them.
+TEST_F(AccessibilityTest, AFileCopyIsListedByItsFilesNames) {
+  const std::string files = "2 files: report final.pdf, Pictures";
+  seed({text_aged(kHour + 60, "alpha"),
+        {seconds_ago(2 * kHour + 60), "text/uri-list",
+         sql_text("file:///home/u/report%20final.pdf\r\nfile:///home/u/Pictures/\r\n")}});
+  auto picker = open_picker();
+
+  const std::vector<std::string> listed{item("Text: alpha, 1h ago", "selected"),
+                                        item(files + ", 2h ago"), object("label", files)};
+  EXPECT_THAT(tree_with(listed), IsSupersetOf(listed));
+
+  compositor_.type("report final");  // as listed, not as "report%20final": alpha is hidden
+  const std::vector<std::string> found{item(files + ", 2h ago", "selected")};
+  EXPECT_THAT(tree_with(found), IsSupersetOf(found));
+}
+
 // The search field is named by its placeholder's words; the chips are toggle buttons,
 // the active one pressed, whether a click or the last pin going makes it active.
 TEST_F(AccessibilityTest, TheSearchIsNamedAndTheActiveChipIsPressed) {

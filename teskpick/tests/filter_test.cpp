@@ -53,6 +53,20 @@ TEST(LowerCase, FullDefaultMapping) {
   for (const auto& [text, want] : cases) EXPECT_EQ(lower_case(text), want) << text;
 }
 
+// A file manager's copy of these files, in /home/u.
+std::string uri_list(const std::vector<std::string>& names) {
+  std::string list = "# copied\r\n";
+  for (const auto& name : names) list += "file:///home/u/" + name + "\r\n";
+  return list;
+}
+
+// More names than a row shows: the last is left out of the row's text.
+std::vector<std::string> many_names() {
+  std::vector<std::string> names(12, "holiday-photo.jpg");
+  names.push_back("Zebra.png");
+  return names;
+}
+
 class CategoryQueryTable : public testing::Test {
  protected:
   const std::vector<ClipEntry> entries_ = {
@@ -63,6 +77,9 @@ class CategoryQueryTable : public testing::Test {
       text_entry(5, "<b>HELLO</b>", "text/html"),
       text_entry(6, "ΟΔΟΣ"),
       image_entry(7, "image/jpeg"),
+      text_entry(8, uri_list({"Report.pdf", "notes%20draft.txt"}), "text/uri-list"),
+      text_entry(9, "https://example.com/page\r\n", "text/uri-list"),  // no file: as text
+      text_entry(10, uri_list(many_names()), "text/uri-list"),
   };
 };
 
@@ -73,21 +90,31 @@ TEST_F(CategoryQueryTable, EveryCategoryAndQuery) {
     std::string query;
     Ids want;
   } cases[] = {
-      {Category::All, "", {1, 2, 3, 4, 5, 6, 7}},
-      {Category::Text, "", {1, 2, 4, 5, 6}},
+      {Category::All, "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {Category::Text, "", {1, 2, 4, 5, 6, 8, 9, 10}},
       {Category::Images, "", {3, 7}},
       {Category::Images, "hello", {3, 7}},  // the query plays no part
       {Category::Images, "nothing matches this", {3, 7}},
       {Category::All, "HELLO", {1, 5}},  // the image's own "hello" does not count
       {Category::Text, "hElLo", {1, 5}},
       {Category::All, "second line", {1}},  // found after the first line
-      {Category::All, " ", {1, 4}},
+      {Category::All, " ", {1, 4, 8, 10}},
       {Category::All, "image", {4}},  // the MIME type is never searched
       {Category::All, "text/plain", {}},
       {Category::All, "οδος", {6}},
       {Category::All, "ΟΔΟΣ", {6}},
       {Category::All, "ΟΔΟ", {6}},
       {Category::All, "οδοσ", {}},  // the content lowers to a final ς, not σ
+      // A file copy by the names it lists, every one; a list of links by its text.
+      {Category::All, "report", {8}},
+      {Category::Text, "NOTES DRAFT", {8}},
+      {Category::All, "2 files: report.pdf, notes", {8}},
+      {Category::All, "zebra", {10}},  // beyond what the row shows
+      {Category::All, "file://", {}},
+      {Category::All, "/home/u", {}},
+      {Category::All, "%20", {}},
+      {Category::All, "copied", {}},  // the list's comment
+      {Category::All, "example.com/page", {9}},
       {Category::Text, "zzz", {}},
   };
   for (const auto& c : cases) {
@@ -113,7 +140,7 @@ TEST_F(CategoryQueryTable, PinnedShowsThePinnedEntriesAsAllWould) {
   EXPECT_EQ(shown_pinned("", Category::Pinned), (Ids{1, 3, 5, 7}));
   EXPECT_EQ(shown_pinned("hello", Category::Pinned), (Ids{1, 5}));
   EXPECT_EQ(shown_pinned("οδος", Category::Pinned), Ids{}) << "6 matches but is not pinned";
-  EXPECT_EQ(shown_pinned("", Category::All), (Ids{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(shown_pinned("", Category::All), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(shown_pinned("", Category::Images), (Ids{3, 7}));
   EXPECT_EQ(shown(entries_, "", Category::Pinned), Ids{}) << "nothing pinned, nothing shown";
 }

@@ -70,6 +70,9 @@ TEST(RowLabel, KindPreviewAgeAndPin) {
       {RowKind::Image, "", "just now", false, "Image, just now"},
       {RowKind::Image, "", "3d ago", true, "Image, 3d ago, pinned"},
       {RowKind::Image, "image", "3d ago", false, "Image, 3d ago"},  // a preview is text's only
+      {RowKind::Files, "3 files: report.pdf, a.png, b.txt", "2m ago", false,
+       "3 files: report.pdf, a.png, b.txt, 2m ago"},
+      {RowKind::Files, "1 file: a.png", "just now", true, "1 file: a.png, just now, pinned"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(row_label(c.kind, c.preview, c.age, c.pinned), c.want) << c.want;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "file_list.hpp"
+
 namespace teskpick {
 namespace {
 
@@ -36,6 +38,10 @@ std::string lower_case(std::string_view text) {
 
 bool content_matches(const ClipEntry& entry, std::string_view query) {
   if (!entry.content) return false;
+  // A file copy is found by the names it lists, every one, not by its URIs.
+  if (const auto files = listed_files(entry)) {
+    return lower_case(*files).find(lower_case(query)) != std::string::npos;
+  }
   return lower_case(*entry.content).find(lower_case(query)) != std::string::npos;
 }
 

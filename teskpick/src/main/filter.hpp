@@ -17,8 +17,8 @@ enum class Category { All = 0, Text = 1, Images = 2, Pinned = 3 };
 // so a Turkish session still lowers "I" to "i".
 std::string lower_case(std::string_view text);
 
-// Whether the entry's content contains the query, both lowered. An entry without content
-// never matches.
+// Whether the entry's content contains the query, both lowered; for a file copy, the text
+// that lists its files (listed_files, every name). An entry without content never matches.
 bool content_matches(const ClipEntry& entry, std::string_view query);
 
 // The visibility of one row. `entry` is null for a row that carries none; `deleted` marks

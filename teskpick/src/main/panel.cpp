@@ -15,6 +15,7 @@ constexpr const char* kAgeKey = "teskpick-age";          // the row's age label
 constexpr const char* kPreviewKey = "teskpick-preview";  // a text row's preview label
 constexpr const char* kPinKey = "teskpick-pin";          // the row's pin mark
 constexpr const char* kSaidKey = "teskpick-said";        // the row's accessible label
+constexpr const char* kKindKey = "teskpick-kind";        // the row's RowKind
 
 // The search entry's placeholder ends in an ellipsis; its words alone name the entry for
 // a screen reader, which has nothing else to go by once text is typed.
@@ -102,8 +103,9 @@ void update_row_label(GtkListBoxRow* row) {
   auto* age = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kAgeKey));
   if (entry == nullptr || age == nullptr) return;
   auto* preview = static_cast<GtkLabel*>(g_object_get_data(G_OBJECT(row), kPreviewKey));
-  const std::string label = row_label(is_image(*entry) ? RowKind::Image : RowKind::Text,
-                                      preview != nullptr ? gtk_label_get_text(preview) : "",
+  const auto kind =
+      static_cast<RowKind>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(row), kKindKey)));
+  const std::string label = row_label(kind, preview != nullptr ? gtk_label_get_text(preview) : "",
                                       gtk_label_get_text(age), row_is_pinned(row));
   // Unchanged, as at most showings of a resident picker, it is not set again.
   const auto* said = static_cast<const char*>(g_object_get_data(G_OBJECT(row), kSaidKey));
@@ -195,14 +197,15 @@ GtkListBoxRow* build_row(ClipEntry entry, bool pinned) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
 
-  if (is_image(entry)) {
+  const RowPreview shown = row_preview(entry);
+  if (shown.kind == RowKind::Image) {
     gtk_box_append(GTK_BOX(box), thumbnail(entry));
     GtkWidget* label = label_with_class("image", "clip-meta");
     gtk_widget_set_hexpand(label, TRUE);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_box_append(GTK_BOX(box), label);
   } else {
-    GtkWidget* preview = label_with_class(preview_text(entry.content).c_str(), "clip-text-preview");
+    GtkWidget* preview = label_with_class(shown.text.c_str(), "clip-text-preview");
     gtk_widget_set_hexpand(preview, TRUE);
     gtk_label_set_xalign(GTK_LABEL(preview), 0);
     gtk_label_set_ellipsize(GTK_LABEL(preview), PANGO_ELLIPSIZE_END);
@@ -219,6 +222,7 @@ GtkListBoxRow* build_row(ClipEntry entry, bool pinned) {
   gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), box);
   g_object_set_data(G_OBJECT(row), kAgeKey, age);  // children of the row: they live as long
   g_object_set_data(G_OBJECT(row), kPinKey, pin);
+  g_object_set_data(G_OBJECT(row), kKindKey, GINT_TO_POINTER(static_cast<int>(shown.kind)));
   set_row_entry(GTK_LIST_BOX_ROW(row), std::move(entry));
   update_row_label(GTK_LIST_BOX_ROW(row));
   return GTK_LIST_BOX_ROW(row);

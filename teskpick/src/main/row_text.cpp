@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "file_list.hpp"
+
 namespace teskpick {
 namespace {
-
-constexpr std::size_t kPreviewCharacters = 120;
 
 // Byte length of the first `count` characters. Content comes from the store, which only
 // hands out valid UTF-8, so a character ends where the next lead byte begins.
@@ -30,6 +30,12 @@ std::string preview_text(const std::optional<std::string>& content) {
   return std::string(line.substr(0, prefix_bytes(line, kPreviewCharacters)));
 }
 
+RowPreview row_preview(const ClipEntry& entry) {
+  if (is_image(entry)) return {RowKind::Image, {}};
+  if (auto files = listed_files(entry, kPreviewCharacters)) return {RowKind::Files, *files};
+  return {RowKind::Text, preview_text(entry.content)};
+}
+
 std::string age_text(std::int64_t timestamp, std::int64_t now) {
   std::int64_t age = 0;
   if (__builtin_sub_overflow(now, timestamp, &age)) {
@@ -42,10 +48,17 @@ std::string age_text(std::int64_t timestamp, std::int64_t now) {
 }
 
 std::string row_label(RowKind kind, std::string_view preview, std::string_view age, bool pinned) {
-  std::string label = kind == RowKind::Image ? "Image" : "Text";
-  if (kind == RowKind::Text && !preview.empty()) {
-    label += ": ";
-    label += preview;
+  std::string label;
+  switch (kind) {
+    case RowKind::Text:
+      label = preview.empty() ? "Text" : "Text: " + std::string(preview);
+      break;
+    case RowKind::Image:
+      label = "Image";
+      break;
+    case RowKind::Files:  // "3 files: ..." says what the row is by itself
+      label = preview;
+      break;
   }
   label += ", ";
   label += age;

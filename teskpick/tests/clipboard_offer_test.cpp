@@ -1,6 +1,5 @@
 #include "clipboard_offer.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,9 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "process.hpp"
+#include "main_loop.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick {
@@ -19,19 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the main loop until `done` holds, for 20 s at most.
-bool loop_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing_loop::loop_until;
 
 class ClipboardOffer : public testing::Test {
  protected:
+  // Every program started is reaped by the main loop, its descriptors with it.
+  void TearDown() override { EXPECT_TRUE(loop_until(testing_loop::no_children_left)); }
+
   // An offer program of the test's own, which notes the entry it was asked for.
   std::string program(const std::string& script) const {
     const fs::path path = dir_.path() / "offer";

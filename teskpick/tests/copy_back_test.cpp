@@ -23,6 +23,7 @@
 #include "descriptors.hpp"
 #include "fifo.hpp"
 #include "file_bytes.hpp"
+#include "main_loop.hpp"
 #include "process.hpp"
 #include "scoped_env.hpp"
 #include "temp_dir.hpp"
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_descriptors::open_descriptor_count;
+using testing_loop::loop_until;
 
 std::string read_file(const fs::path& path) { return testing_support::file_bytes(path); }
 
@@ -86,29 +88,9 @@ class CopyToClipboard : public testing::Test {
   void TearDown() override {
     // Every wl-copy is reaped by the main loop once it has ended, and holds nothing of
     // ours meanwhile.
-    EXPECT_TRUE(loop_until([] { return has_no_children_left(); }));
+    EXPECT_TRUE(loop_until(testing_loop::no_children_left));
     EXPECT_EQ(open_descriptor_count(), descriptors_before_);
     ::signal(SIGPIPE, previous_sigpipe_);
-  }
-
-  // Runs the main loop until `done` holds, for 20 s at most.
-  static bool loop_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      g_main_context_iteration(nullptr, FALSE);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
-  // Children, ended or not, that nobody has reaped yet; read without reaping any, which
-  // is the main loop's to do.
-  static bool has_no_children_left() {
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-      if (!read_file(task.path() / "children").empty()) return false;
-    }
-    return true;
   }
 
   // copy_back, and the main loop run until it has told its end.

@@ -27,13 +27,14 @@ PickerWindow build_picker(GtkApplication* application, const History& history,
   gtk_window_set_child(window, panel.box);
   auto picks = std::make_shared<PickState>();
   picks->options = std::move(paste);
-  // Hidden without a paste to make, the panel lets go of what it noted for one: the
-  // compositor's toplevel list, left unread on the paster's queue while a resident picker
-  // waits hidden, would only pile up there.
+  // Hidden, the panel lets go of what it noted for a paste (a paste under way holds its
+  // own): the compositor's toplevel list, left unread on the paster's queue while a
+  // resident picker waits hidden, would only pile up there.
   tesk::connect_signal<void(GtkWidget*)>(GTK_WIDGET(window), "hide",
                                          [weak = std::weak_ptr<PickState>(picks)](GtkWidget*) {
-                                           const auto state = weak.lock();
-                                           if (state && !state->picking) state->keyboard.reset();
+                                           if (const auto state = weak.lock()) {
+                                             state->keyboard.reset();
+                                           }
                                          });
   connect_picker_handlers(window, panel, std::make_shared<const CloseAction>(window, leaves),
                           picks);

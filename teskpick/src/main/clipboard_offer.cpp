@@ -93,12 +93,14 @@ gboolean on_output(gint, GIOCondition, gpointer data) {
     if (const auto end = answer_in(job->said)) {
       job->reader = 0;
       answer(job, *end);
+      drop_if_finished(job);
       return G_SOURCE_REMOVE;
     }
     if (job->said.size() > sizeof buffer) break;
   }
   job->reader = 0;
   answer(job, OfferEnd::Failed);
+  drop_if_finished(job);
   return G_SOURCE_REMOVE;
 }
 
@@ -107,6 +109,7 @@ gboolean on_deadline(gpointer data) {
   job->deadline = 0;
   if (!job->exited) ::kill(job->pid, SIGKILL);
   answer(job, OfferEnd::TimedOut);
+  drop_if_finished(job);
   return G_SOURCE_REMOVE;
 }
 

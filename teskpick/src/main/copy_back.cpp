@@ -76,11 +76,13 @@ gboolean on_writable(gint, GIOCondition, gpointer data) {
       // wl-copy went away (or closed its input) before it had the whole text.
       job->writer = 0;
       report(job, CopyBackEnd::Failed);
+      drop_if_finished(job);
       return G_SOURCE_REMOVE;
     }
     job->written += static_cast<std::size_t>(n);
   }
   written_whole(job);
+  drop_if_finished(job);
   return G_SOURCE_REMOVE;
 }
 
@@ -90,6 +92,7 @@ gboolean on_deadline(gpointer data) {
   // Nothing of ours is in it yet: ending it loses nothing, and frees the pipe it blocks.
   if (!job->exited) ::kill(job->pid, SIGKILL);
   report(job, CopyBackEnd::TimedOut);
+  drop_if_finished(job);
   return G_SOURCE_REMOVE;
 }
 

@@ -20,6 +20,7 @@ namespace {
 constexpr std::chrono::seconds kBusyTimeout{1};
 
 std::string store_failure(const StoreError& error) {
+  if (const auto* refused = std::get_if<UnsafePlace>(&error.cause)) return refusal_line(*refused);
   const auto* sqlite = std::get_if<SqliteFailure>(&error.cause);
   return "cannot read the history: " +
          (sqlite ? sqlite->message : std::string("unexpected data in the history"));

@@ -1,6 +1,7 @@
 // The recorder as wl-paste runs it: content on standard input, the clipboard's state in
 // CLIPBOARD_STATE, one line on standard error and a non-zero status when it fails.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "image_bytes.hpp"
 #include "process.hpp"
 #include "recorder_fixture.hpp"
+#include "scoped_umask.hpp"
 #include "sqlite_handles.hpp"
 #include "thumbnail_files.hpp"
 
@@ -90,6 +92,43 @@ class RecordProgramTest : public RecorderTest {
     return static_cast<long long>(rows().size());
   }
 };
+
+unsigned permission_bits(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Under umask 000 the recorder still keeps the history to the user. A data folder that
+// others may write in is refused, with one line that says how to put it right and a
+// failing status, and nothing is recorded in it or cleared from it.
+TEST_F(RecordProgramTest, TheHistoryIsPrivateUnderAnyUmaskAndAnOpenFolderIsRefused) {
+  const testing_support::ScopedUmask no_mask(0);
+  const auto text = run_recorder("first");
+  ASSERT_TRUE(text.exited && text.exit_code == 0) << text.err;
+  const auto image = run_recorder(testing_record::kPng);
+  ASSERT_TRUE(image.exited && image.exit_code == 0) << image.err;
+  const std::string folder = data_home() + "/teskpick";
+  EXPECT_EQ(permission_bits(data_home()), 0700u);
+  EXPECT_EQ(permission_bits(folder), 0700u);
+  EXPECT_EQ(permission_bits(history_db()), 0600u);
+  EXPECT_EQ(permission_bits(images()), 0700u);
+
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const std::string line = "teskpick-record: refusing to use " + folder +
+                           ": it is writable by other users; make it private with: chmod 700 " +
+                           folder + "\n";
+  const auto refused = run_recorder("second");
+  expect_one_failure_line(refused, "refusing to use");
+  EXPECT_EQ(refused.err, line);
+  const auto clear = run_clear();
+  expect_one_failure_line(clear, "refusing to use");
+  EXPECT_EQ(clear.err, line);
+
+  EXPECT_EQ(permission_bits(folder), 0777u) << "left as it is";
+  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_EQ(image_files().size(), 1u);
+}
 
 TEST_F(RecordProgramTest, RecordsDataAndLeavesOtherStatesAlone) {
   for (const char* state : {"sensitive", "nil", "clear"}) {

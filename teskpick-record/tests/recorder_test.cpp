@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "clip_kind.hpp"
 #include "content_hash.hpp"
@@ -11,8 +12,11 @@
 #include "history_store.hpp"
 #include "image_bytes.hpp"
 #include "image_conversion.hpp"
+#include "image_file.hpp"
+#include "private_place.hpp"
 #include "recorder.hpp"
 #include "recorder_fixture.hpp"
+#include "scoped_umask.hpp"
 
 namespace teskpick {
 namespace {
@@ -286,6 +290,68 @@ TEST_F(RecorderTest, ALockedHistoryIsToldApart) {
   auto free = record_clipboard("second", settings);
   ASSERT_TRUE(free.has_value()) << free.error().message;
   EXPECT_EQ(rows().front().content, "second");
+}
+
+// The folders an image needs are the user's alone whatever the umask, as its file is.
+TEST_F(RecorderTest, TheFoldersMadeForAnImageArePrivateWhateverTheUmask) {
+  const std::string file = images() + "/" + content_hash(testing_record::kPng) + ".png";
+  for (const mode_t mask : {0000, 0022, 0077}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove_all(data_home());
+    {
+      const testing_support::ScopedUmask umask(mask);
+      auto recorded = record_clipboard(testing_record::kPng, {kNow, 750, kConverter});
+      ASSERT_TRUE(recorded.has_value()) << recorded.error().message;
+    }
+    EXPECT_EQ(permission_bits(data_home()), 0700u);
+    EXPECT_EQ(permission_bits(data_home() + "/teskpick"), 0700u);
+    EXPECT_EQ(permission_bits(history_db()), 0600u);
+    EXPECT_EQ(permission_bits(images()), 0700u);
+    EXPECT_EQ(permission_bits(file), 0600u);
+  }
+}
+
+// An images folder that is a link or that others may write in takes no image: neither
+// the recording nor the writing of a file goes through it, and each says why.
+TEST_F(RecorderTest, AnImagesFolderNotTheUsersAloneTakesNoImage) {
+  const std::string elsewhere = temp_ / "elsewhere";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    PlaceFault fault;
+  } cases[] = {
+      {"link",
+       [&] {
+         std::filesystem::create_directory(elsewhere);
+         std::filesystem::create_directory_symlink(elsewhere, images());
+       },
+       PlaceFault::Link},
+      {"open to others",
+       [&] {
+         std::filesystem::create_directory(images());
+         ::chmod(images().c_str(), 0777);
+       },
+       PlaceFault::OpenToOthers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(data_home());
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_TRUE(record_clipboard("a text first", {kNow, 750, kConverter}));
+    c.arrange();
+    const std::string line = refusal_line({images(), c.fault});
+
+    auto recorded = record_clipboard(testing_record::kPng, {kNow + 1, 750, kConverter});
+    ASSERT_FALSE(recorded.has_value());
+    EXPECT_EQ(recorded.error().message, line);
+    auto written = write_whole_file(images(), "x.png", testing_record::kPng);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message, line);
+
+    EXPECT_EQ(rows().size(), 1u);
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(images(), error)) << "nothing written through it";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -182,6 +183,35 @@ TEST_F(HistoryListingTest, ALockedHistoryIsBusyAtOnce) {
   const auto damaged = read_listing_at_once({});
   ASSERT_FALSE(damaged.has_value());
   EXPECT_FALSE(history_busy(damaged.error()));
+}
+
+// A history folder that others may write in is not read: the picker lists nothing and
+// says why on one line. To a resident picker the reading is refused, not busy, so it is
+// not tried again and again while the panel is shown.
+TEST_F(HistoryListingTest, AFolderOthersMayWriteInIsNotReadAndTheLineSaysWhy) {
+  seed(3);
+  const std::string folder = temp_ / "data/teskpick";
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const std::string line = "teskpick: refusing to use " + folder +
+                           ": it is writable by other users; make it private with: chmod 700 " +
+                           folder + "\n";
+
+  testing::internal::CaptureStderr();
+  const History history = read_history();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  EXPECT_TRUE(history.entries.empty());
+
+  testing::internal::CaptureStderr();
+  const auto listing = read_listing_at_once({});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the resident says it once itself";
+  ASSERT_FALSE(listing.has_value());
+  EXPECT_FALSE(history_busy(listing.error()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(say_refusal(listing.error()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(read_history().entries.size(), 3u) << "made private, it is read again";
 }
 
 }  // namespace

@@ -358,6 +358,24 @@ TEST_F(ThumbnailCacheTest, CacheThatCannotBeWrittenStillGivesTheThumbnail) {
   EXPECT_EQ(size_of(uncached.get()), (Size{128, 72}));
 }
 
+// A cache folder that other users may write in gets no thumbnail of a clipboard image:
+// they could have it written into a file of their own. The thumbnail is made all the same.
+TEST_F(ThumbnailCacheTest, ACacheFolderOthersMayWriteInIsNotWrittenTo) {
+  write_image(1920, 1080);
+  const std::string normal = cache_home_ + "/thumbnails/normal";
+  const std::string failures = cache_home_ + "/thumbnails/fail/teskpick";
+  for (const auto& folder : {normal, failures}) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  }
+  const auto thumbnail = thumbnail_for(image_, cache_home_);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(size_of(thumbnail.get()), (Size{128, 72}));
+  std::ofstream(dir_ / "bad.png") << "not an image";
+  EXPECT_FALSE(thumbnail_for(dir_ / "bad.png", cache_home_));
+  EXPECT_EQ(files_below(cache_home_), std::vector<std::string>{}) << "nothing stored";
+}
+
 // On an output scaled above 1, a row's picture covers more device pixels than "normal"
 // may hold: the thumbnail comes from "large" or "x-large" then, decoded once and stored
 // there as well as in "normal", for other programs and for outputs at scale 1.

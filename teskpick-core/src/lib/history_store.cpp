@@ -1,8 +1,5 @@
 #include "history_store.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -10,14 +7,17 @@
 #include "base_dirs.hpp"
 #include "image_folder.hpp"
 #include "pins.hpp"
+#include "private_place.hpp"
 #include "sqlite_statements.hpp"
 #include "utf8.hpp"
 
 namespace teskpick {
 namespace {
 
-constexpr int kOpenFlags =
-    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;  // 0x8046
+// Never through a link at history.db: SQLite refuses one by itself too, after our own
+// look, and a link anywhere on the path with it (path_without_links).
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
 constexpr int kBusyTimeoutMs = 5000;
 
 constexpr std::string_view kSchema =
@@ -147,14 +147,37 @@ std::expected<ClipEntry, StoreError> read_entry(sqlite3_stmt* row) {
                    std::move(*content_hash)};
 }
 
-// The history is nobody else's business: group and other lose every right. The owner's
-// own bits stay as they are, so a history the user made read-only stays read-only.
-void keep_private(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return;
-  const mode_t mode = info.st_mode & 07777;
-  if ((mode & 077) != 0)
-    ::chmod(path.c_str(), mode & ~static_cast<mode_t>(077));  // failure ignored
+// history.db in `directory` as SQLite is to open it, by a path without links: it refuses
+// a link anywhere on the path, and the links above history.db (a home folder that is a
+// link to /var/home, a data folder that the user moved elsewhere) are the user's own.
+// Unresolved when the folder cannot be resolved: the opening then fails as it would.
+std::string path_without_links(const std::string& directory) {
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(directory, error);
+  return tesk::join_path(error ? directory : resolved.string(), "history.db");
+}
+
+// The files SQLite opens by their names beside history.db, as long as they are there.
+constexpr std::string_view kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+// Every place of the history judged before SQLite opens any of it, so that a refused one
+// is neither read nor written: the folder (made private, and made when missing), the
+// images folder when it is there, history.db and its side files. Each loses its group and
+// other rights; the owner's own stay as they are, so a history the user made read-only
+// stays read-only.
+std::expected<void, StoreError> secure_places(const std::string& directory,
+                                              const std::string& path) {
+  auto secured = secure_folder(directory, IfMissing::Make, AtLink::Follow)
+                     .and_then([&] {
+                       return secure_folder(tesk::join_path(directory, "images"), IfMissing::Leave,
+                                            AtLink::Refuse);
+                     })
+                     .and_then([&] { return secure_file(path); });
+  for (const std::string_view suffix : kSideFiles) {
+    secured = secured.and_then([&] { return secure_file(path + std::string(suffix)); });
+  }
+  if (!secured) return std::unexpected(StoreError{secured.error()});
+  return {};
 }
 
 // The entries a prepared listing gives, in its order.
@@ -217,12 +240,13 @@ std::expected<HistoryStore, StoreError> HistoryStore::open() {
 
 std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::milliseconds busy_timeout) {
   const std::string directory = history_dir();
-  std::error_code ignored;
-  std::filesystem::create_directories(directory, ignored);
   const std::string path = tesk::join_path(directory, "history.db");
+  if (auto secured = secure_places(directory, path); !secured) {
+    return std::unexpected(secured.error());
+  }
 
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
+  int rc = sqlite3_open_v2(path_without_links(directory).c_str(), &raw, kOpenFlags, nullptr);
   Connection connection(raw);
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(connection.get(), rc));
   rc = sqlite3_extended_result_codes(connection.get(), 1);
@@ -242,7 +266,8 @@ std::expected<HistoryStore, StoreError> HistoryStore::open(std::chrono::millisec
       return std::unexpected(made.error());
     }
   }
-  keep_private(path);
+  // Made by SQLite just now under the umask, maybe; in a private folder meanwhile.
+  (void)secure_file(path);
   return HistoryStore(std::move(connection), schema->pins_table,
                       schema->formats_table && schema->formats_trigger);
 }

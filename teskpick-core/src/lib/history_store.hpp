@@ -36,10 +36,13 @@ struct ClearResult {
 
 class HistoryStore {
  public:
-  // Creates the directory, the file (mode 0600) and the schema as needed. An existing
-  // file loses its group and other rights; its owner's rights are left alone. What the
-  // connection deletes is overwritten in the file, not merely let go: a copied secret
-  // that is removed leaves no readable trace in history.db.
+  // Creates the directory (mode 0700, whatever the umask), the file (mode 0600) and the
+  // schema as needed. An existing directory or file loses its group and other rights; its
+  // owner's rights are left alone. A place of the history that is not the user's alone
+  // (a directory others may write in, anything of another user's, a link at history.db
+  // or at the images folder) is refused before anything is read or written: UnsafePlace.
+  // What the connection deletes is overwritten in the file, not merely let go: a copied
+  // secret that is removed leaves no readable trace in history.db.
   static std::expected<HistoryStore, StoreError> open();
   // The same, with `busy_timeout` in place of the 5 s that a statement otherwise waits for
   // a history that another connection holds locked before it fails with SQLITE_BUSY.

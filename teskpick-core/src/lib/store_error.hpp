@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "private_place.hpp"
+
 namespace teskpick {
 
 struct SqliteFailure {
@@ -30,7 +32,9 @@ struct DecodeFailure {
 struct NoRow {};
 
 struct StoreError {
-  std::variant<SqliteFailure, MappingFailure, DecodeFailure, NoRow> cause;
+  // UnsafePlace: a place of the history refused before anything was read or written
+  // (private_place.hpp); refusal_line says which and what to do.
+  std::variant<SqliteFailure, MappingFailure, DecodeFailure, NoRow, UnsafePlace> cause;
 };
 
 }  // namespace teskpick

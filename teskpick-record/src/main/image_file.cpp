@@ -1,13 +1,13 @@
 #include "image_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "private_place.hpp"
 #include "unique_fd.hpp"
 #include "whole_stream.hpp"
 
@@ -46,8 +46,8 @@ std::expected<WrittenFile, RecordFailure> write_whole_file(const std::string& di
                                                            const std::string& name,
                                                            std::string_view bytes) {
   const std::string path = directory + "/" + name;
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(write_failure(path, errno));
+  if (auto secured = secure_folder(directory, IfMissing::Make, AtLink::Refuse); !secured) {
+    return std::unexpected(RecordFailure{refusal_line(secured.error())});
   }
 
   std::string pattern = directory + "/." + name + ".XXXXXX";

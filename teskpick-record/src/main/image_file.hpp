@@ -22,8 +22,9 @@ struct WrittenFile {
 
 // Writes `bytes` to a temporary file beside `directory`/`name`, flushes it to the disk
 // and renames it into place, so the name only ever holds a complete file. `directory`
-// is created (mode 0700: clipboard images are private) when missing; its parent must
-// exist. On failure nothing of the write is left behind.
+// is made private (secure_folder: mode 0700 when made, whatever the umask: clipboard
+// images are private), and refused, with nothing written, when it is a link or open to
+// other users. On failure nothing of the write is left behind.
 std::expected<WrittenFile, RecordFailure> write_whole_file(const std::string& directory,
                                                            const std::string& name,
                                                            std::string_view bytes);

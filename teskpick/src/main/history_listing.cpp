@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <unordered_map>
+#include <variant>
 
 #include "row_reuse.hpp"
 
@@ -49,9 +51,19 @@ std::expected<std::vector<std::optional<std::int64_t>>, StoreError> named_ids(
 
 }  // namespace
 
+bool say_refusal(const StoreError& error) {
+  const auto* refused = std::get_if<UnsafePlace>(&error.cause);
+  if (refused == nullptr) return false;
+  std::fprintf(stderr, "teskpick: %s\n", refusal_line(*refused).c_str());
+  return true;
+}
+
 History read_history() {
   auto store = HistoryStore::open();
-  if (!store) return {};
+  if (!store) {
+    say_refusal(store.error());
+    return {};
+  }
   auto entries = store->recent(kNewestListed);
   if (!entries) return {};
   History history{std::move(*entries), store->pinned().value_or(PinnedHashes{})};

@@ -26,8 +26,14 @@ struct History {
 inline constexpr std::int64_t kNewestListed = 200;
 
 // The newest 200 entries of the history and every pinned entry besides, newest first.
-// Any store failure gives none, silently; a failure to read the pins only loses them.
+// Any store failure gives none, silently but for a refused place (say_refusal); a
+// failure to read the pins only loses them.
 History read_history();
+
+// Says on standard error why the history is not read when a place of it was refused as
+// not private (private_place.hpp), the one failure that only the user can put right;
+// whether it did.
+bool say_refusal(const StoreError& error);
 
 // One entry of a listing read again by a program that holds entries already.
 struct ListedEntry {

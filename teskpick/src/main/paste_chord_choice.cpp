@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "desktop_entry_file.hpp"
+
 namespace teskpick {
 namespace {
 
@@ -41,9 +43,13 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-KeyFile load_entry(const fs::path& path) {
+KeyFile parse_entry(const std::optional<std::string>& text) {
+  if (!text) return {};
   KeyFile file(g_key_file_new());
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) return {};
+  if (!g_key_file_load_from_data(file.get(), text->data(), text->size(), G_KEY_FILE_NONE,
+                                 nullptr)) {
+    return {};
+  }
   return file;
 }
 
@@ -73,10 +79,9 @@ bool usable_as_file_name(std::string_view app_id) {
 KeyFile entry_named(std::string_view app_id, const std::vector<fs::path>& dirs) {
   if (!usable_as_file_name(app_id)) return {};
   for (const auto& dir : dirs) {
-    const fs::path path = dir / (std::string(app_id) + ".desktop");
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) continue;
-    if (auto file = load_entry(path)) return file;
+    if (auto file = parse_entry(read_desktop_entry(dir / (std::string(app_id) + ".desktop")))) {
+      return file;
+    }
   }
   return {};
 }
@@ -93,11 +98,13 @@ std::vector<fs::path> desktop_files(const fs::path& dir) {
   return files;
 }
 
+// Every entry of every folder may be the one: each is read only as far as its [Desktop
+// Entry] group goes, where StartupWMClass and Categories are.
 KeyFile entry_by_window_class(std::string_view app_id, const std::vector<fs::path>& dirs) {
   const std::string wanted = lower_ascii(app_id);
   for (const auto& dir : dirs) {
     for (const auto& path : desktop_files(dir)) {
-      auto file = load_entry(path);
+      auto file = parse_entry(read_desktop_entry_group(path));
       if (!file) continue;
       const auto window_class = entry_string(file.get(), "StartupWMClass");
       if (window_class && lower_ascii(*window_class) == wanted) return file;

@@ -38,7 +38,10 @@ std::vector<std::filesystem::path> application_dirs(const char* xdg_data_home,
 // Whether the desktop entry for `app_id` lists TerminalEmulator among its Categories. The
 // entry is APP_ID.desktop in the first folder that has one; without such a file, the first
 // entry (folders in order, names in order) whose StartupWMClass is the id, in any case.
-// No entry: not a terminal.
+// No entry: not a terminal. Each file is read with bounds (desktop_entry_file.hpp): one
+// larger than kMaxDesktopEntryBytes, a FIFO or a device is no entry, and is passed over
+// without a wait; in the search by StartupWMClass, no entry is read past its [Desktop
+// Entry] group.
 bool is_terminal_emulator(std::string_view app_id,
                           const std::vector<std::filesystem::path>& application_dirs);
 

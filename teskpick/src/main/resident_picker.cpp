@@ -59,7 +59,9 @@ bool ResidentPicker::read_rows() {
   GtkListBox* list = picker_.panel.list;
   auto listing = read_listing_at_once(shown_entries(list));
   if (!listing && history_busy(listing.error())) return false;
-  // Any other failure shows no rows, as it does to a picker of its own run.
+  // Any other failure shows no rows, as it does to a picker of its own run. A refusal
+  // comes again at every showing, and its line is worth saying only once.
+  if (!listing && !refusal_said_) refusal_said_ = say_refusal(listing.error());
   Listing read = listing ? std::move(*listing) : Listing{};
   refresh_rows(list, std::move(read.entries), read.pinned);
   return true;

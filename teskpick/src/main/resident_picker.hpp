@@ -33,7 +33,8 @@ class ResidentPicker {
 
  private:
   // Shows the history as it is now in the rows; false, the rows left as they are, while
-  // another program holds it locked.
+  // another program holds it locked. A history refused as not private shows no rows, and
+  // says why on the first showing alone.
   bool read_rows();
   // Reads the locked history again every little while, as long as the panel is shown.
   void read_again_soon();
@@ -42,6 +43,7 @@ class ResidentPicker {
 
   PickerWindow picker_;
   guint read_again_ = 0;  // the timer of read_again_soon(), while it runs
+  bool refusal_said_ = false;
 };
 
 }  // namespace teskpick

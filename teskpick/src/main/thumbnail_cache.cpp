@@ -10,6 +10,7 @@
 
 #include "image_limits.hpp"
 #include "png_scaler.hpp"
+#include "private_place.hpp"
 #include "regular_file.hpp"
 #include "thumbnail_paths.hpp"
 
@@ -118,6 +119,17 @@ Made made_from(GdkPixbuf* decoded, double scale) {
   return made;
 }
 
+// Whether the cache folder at `path` (reached through links of the user's own, if any) is
+// theirs and nobody else may write in it: elsewhere another user could put a link in
+// place of the file written under its temporary name, and have a clipboard image's
+// thumbnail written into a file of their own. The folder is shared with other programs,
+// so whatever it lets others read stays as it is.
+bool ours_alone_to_write(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 &&
+         judge_place(::geteuid(), info.st_mode, info.st_uid, PlaceKind::Folder).has_value();
+}
+
 }  // namespace
 
 std::optional<ThumbnailSource> thumbnail_source(const std::string& image_path) {
@@ -150,6 +162,7 @@ void store_thumbnail(const std::string& cache_path, const ThumbnailSource& sourc
                      GdkPixbuf* thumbnail) {
   tesk::GFreePtr<> directory(g_path_get_dirname(cache_path.c_str()));
   if (g_mkdir_with_parents(directory.get(), 0700) != 0) return;
+  if (!ours_alone_to_write(directory.get())) return;
   std::string temporary = cache_path + ".XXXXXX";
   const int fd = g_mkstemp_full(temporary.data(), O_RDWR, 0600);
   if (fd < 0) return;

@@ -40,7 +40,8 @@ tesk::GObjectPtr<GdkPixbuf> read_cached_thumbnail(const std::string& cache_path,
 tesk::GObjectPtr<GdkPixbuf> decode_thumbnail(const std::string& image_path, int box = kNormalBox);
 
 // Stores a thumbnail with its Thumb::URI and Thumb::MTime, written to a temporary file
-// and renamed into place, so readers never see half a file. Failures are ignored.
+// and renamed into place, so readers never see half a file. Nothing is stored in a folder
+// that is not the user's own or that others may write in. Failures are ignored.
 void store_thumbnail(const std::string& cache_path, const ThumbnailSource& source,
                      GdkPixbuf* thumbnail);
 

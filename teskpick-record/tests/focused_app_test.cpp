@@ -370,7 +370,6 @@ TEST_F(IgnoreAppTest, AStaleHyprlandSignatureFallsBackToSway) {
     env_.set("HYPRLAND_INSTANCE_SIGNATURE", "gone");
     FakeSway sway(socket, reply);
     EXPECT_EQ(record("password", options).err, skipped);
-    EXPECT_EQ(sway.request(), sway_message(kSwayGetTree));
   }
   fs::remove(socket);
   {

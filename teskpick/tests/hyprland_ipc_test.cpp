@@ -177,7 +177,7 @@ TEST(HyprlandRequest, SocketAddressLengthLimit) {
   }
 }
 
-// The one slow test: each case waits out the 2-second time-out.
+// Slow, as the trickle below: each case waits out the 2-second deadline.
 TEST(HyprlandRequest, UnresponsiveCompositorGivesNone) {
   {
     SCOPED_TRACE("accepts and never answers");

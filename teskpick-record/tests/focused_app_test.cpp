@@ -4,22 +4,28 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app_screen.hpp"
 #include "fake_hyprland.hpp"
+#include "focused_app.hpp"
 #include "process.hpp"
 #include "recorder_fixture.hpp"
 #include "sway_tree.hpp"
+#include "unix_socket.hpp"
 
 namespace teskpick {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 json window(const std::string& app_id, bool focused = false) {
   return {{"type", "con"}, {"app_id", app_id}, {"focused", focused}, {"nodes", json::array()}};
@@ -75,10 +81,31 @@ TEST(SwayTree, FramesMessagesAsI3IpcDoes) {
   EXPECT_EQ(read_sway_header(sway_message(4, "{}"))->length, 2u);
   EXPECT_EQ(read_sway_header("i3-ipc"), std::nullopt);
   EXPECT_EQ(read_sway_header("i3-ipx" + message.substr(6)), std::nullopt);
+  // The length as claimed, whatever it is: the exchange holds it to the cap.
   std::string huge = message;
-  const std::uint32_t too_long = kMaxSwayPayload + 1;
-  std::memcpy(huge.data() + 6, &too_long, sizeof too_long);
-  EXPECT_EQ(read_sway_header(huge), std::nullopt);
+  const std::uint32_t longest = UINT32_MAX;
+  std::memcpy(huge.data() + 6, &longest, sizeof longest);
+  EXPECT_EQ(read_sway_header(huge)->length, longest);
+}
+
+TEST(FocusUnknownLine, EveryReasonIsOneLineNamingTheCompositor) {
+  using Why = FocusUnknown::Why;
+  std::set<std::string> lines;
+  for (const auto compositor : {Compositor::Hyprland, Compositor::Sway}) {
+    const std::string name = compositor == Compositor::Sway ? "sway" : "Hyprland";
+    for (const auto why : {Why::Unreachable, Why::ForeignPeer, Why::TimedOut, Why::TooLong}) {
+      const auto line = describe({why, compositor});
+      EXPECT_TRUE(line.starts_with("--ignore-app: ")) << line;
+      EXPECT_TRUE(line.ends_with("; this copy is recorded as usual")) << line;
+      EXPECT_NE(line.find(name), std::string::npos) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      lines.insert(line);
+    }
+  }
+  EXPECT_EQ(lines.size(), 8u);  // none said the same way as another
+  EXPECT_EQ(describe({Why::ForeignPeer, Compositor::Sway}),
+            "--ignore-app: refused sway's socket (SWAYSOCK): another user's program serves it; "
+            "this copy is recorded as usual");
 }
 
 TEST(AppScreen, MatchesTheWholeApplicationId) {
@@ -110,10 +137,12 @@ TEST(AppScreen, MatchesTheWholeApplicationId) {
       << bad.error();
 }
 
-// Answers one GET_TREE with `tree`, as sway does, on a socket that SWAYSOCK names.
+// Answers one GET_TREE with `reply`, as sway does, on a socket that SWAYSOCK names: at once,
+// or a byte at a time `gap` apart until the client hangs up.
 class FakeSway {
  public:
-  FakeSway(const std::string& path, std::string reply) : path_(path) {
+  FakeSway(const std::string& path, std::string reply, std::chrono::milliseconds gap = 0ms)
+      : path_(path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
@@ -123,7 +152,7 @@ class FakeSway {
         ::listen(listener_.get(), 1) != 0) {
       throw std::runtime_error("cannot listen at " + path);
     }
-    server_ = std::thread([this, reply = std::move(reply)] {
+    server_ = std::thread([this, reply = std::move(reply), gap] {
       const UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!connection) return;
       std::string header(kSwayHeaderBytes, '\0');
@@ -132,7 +161,14 @@ class FakeSway {
         return;
       }
       request_ = header;
-      (void)::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
+      if (gap == 0ms) {
+        (void)::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
+        return;
+      }
+      for (const char byte : reply) {
+        if (::send(connection.get(), &byte, 1, MSG_NOSIGNAL) != 1) return;
+        std::this_thread::sleep_for(gap);
+      }
     });
   }
   ~FakeSway() {
@@ -234,6 +270,129 @@ TEST_F(IgnoreAppTest, ElsewhereCopiesAreRecordedWithOneWordASession) {
   env_.set("SWAYSOCK", temp_ / "nobody-listens.sock");
   EXPECT_EQ(record("third", {}).err, "");
   EXPECT_EQ(stored(), 3u);
+}
+
+// A whole exchange takes at most 2 seconds, the manual's promise: a compositor that answers
+// a byte a second for a minute is given up at that deadline, and the copy is recorded.
+// (The recorder's run is ended at 20 seconds, long before the minute, should it hang.)
+TEST_F(IgnoreAppTest, ACompositorThatTricklesIsGivenUpAtTheDeadline) {
+  const std::vector<std::string> options = {"--ignore-app", "org\\.keepassxc\\..*"};
+  const std::string tree = tree_with({window("org.keepassxc.KeePassXC", true)}).dump();
+  ASSERT_GE(tree.size(), 60u);
+  {
+    env_.unset("HYPRLAND_INSTANCE_SIGNATURE");
+    const std::string socket = temp_ / "sway.sock";
+    env_.set("SWAYSOCK", socket);
+    FakeSway sway(socket, sway_message(kSwayGetTree, tree), 1s);
+    const auto kept = record("under sway", options);
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err,
+              "teskpick-record: --ignore-app: sway did not answer within 2 seconds; this copy is "
+              "recorded as usual\n");
+    EXPECT_EQ(stored(), 1u);
+  }
+  {
+    env_.unset("SWAYSOCK");
+    FakeHyprland hyprland;
+    hyprland.trickle(R"({"address": "0x1", "class": "org.keepassxc.KeePassXC", "title": "a"})", 1s);
+    const auto kept = record("under Hyprland", options);
+    hyprland.release();
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err,
+              "teskpick-record: --ignore-app: Hyprland did not answer within 2 seconds; this copy "
+              "is recorded as usual\n");
+    EXPECT_EQ(stored(), 2u);
+  }
+}
+
+// An answer past 4 MiB is refused at the cap, without reading the rest: sway's by the
+// length its header claims, Hyprland's once the cap is read. Both name the application
+// kept out, had they been read whole.
+TEST_F(IgnoreAppTest, AnAnswerPastTheCapIsRefused) {
+  const std::vector<std::string> options = {"--ignore-app", "Bitwarden"};
+  json padded = tree_with({window("Bitwarden", true)});
+  padded["padding"] = "";
+  const auto pad_to = [](json value, std::size_t size) {
+    value["padding"] = std::string(size - value.dump().size(), ' ');
+    return value.dump();
+  };
+  {
+    env_.unset("HYPRLAND_INSTANCE_SIGNATURE");
+    const std::string socket = temp_ / "sway.sock";
+    env_.set("SWAYSOCK", socket);
+    FakeSway sway(socket, sway_message(kSwayGetTree, pad_to(padded, kMaxCompositorAnswer + 1)));
+    const auto kept = record("under sway", options);
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err,
+              "teskpick-record: --ignore-app: sway's answer is longer than 4 MiB, and was not "
+              "read; this copy is recorded as usual\n");
+    EXPECT_EQ(stored(), 1u);
+  }
+  {
+    env_.unset("SWAYSOCK");
+    FakeHyprland hyprland;
+    const std::string reply =
+        pad_to(json{{"address", "0x1"}, {"class", "Bitwarden"}, {"padding", ""}},
+               4 * kMaxCompositorAnswer);
+    hyprland.answer_until_hung_up(reply);
+    const auto kept = record("under Hyprland", options);
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err,
+              "teskpick-record: --ignore-app: Hyprland's answer is longer than 4 MiB, and was not "
+              "read; this copy is recorded as usual\n");
+    EXPECT_LT(hyprland.bytes_sent(), reply.size());
+    EXPECT_EQ(stored(), 2u);
+  }
+  // At the cap itself, an answer is read.
+  {
+    env_.unset("SWAYSOCK");
+    FakeHyprland hyprland;
+    hyprland.answer({pad_to(json{{"address", "0x1"}, {"class", "Bitwarden"}, {"padding", ""}},
+                            kMaxCompositorAnswer)});
+    EXPECT_EQ(record("skipped", options).err,
+              "teskpick-record: skipped a copy from Bitwarden (--ignore-app 'Bitwarden')\n");
+    EXPECT_EQ(stored(), 2u);
+  }
+}
+
+// A signature left behind by an earlier Hyprland session, under sway: Hyprland's socket is
+// gone, or nothing accepts on it, and sway is asked instead.
+TEST_F(IgnoreAppTest, AStaleHyprlandSignatureFallsBackToSway) {
+  const std::vector<std::string> options = {"--ignore-app", "org\\.keepassxc\\..*"};
+  const std::string skipped =
+      "teskpick-record: skipped a copy from org.keepassxc.KeePassXC (--ignore-app "
+      "'org\\.keepassxc\\..*')\n";
+  const std::string socket = temp_ / "sway.sock";
+  env_.set("SWAYSOCK", socket);
+  const auto reply =
+      sway_message(kSwayGetTree, tree_with({window("org.keepassxc.KeePassXC", true)}).dump());
+  {
+    env_.set("HYPRLAND_INSTANCE_SIGNATURE", "gone");
+    FakeSway sway(socket, reply);
+    EXPECT_EQ(record("password", options).err, skipped);
+  }
+  fs::remove(socket);
+  {
+    // Bound once, by a Hyprland that has since ended: connecting is refused.
+    const fs::path folder = fs::path(runtime_dir()) / "hypr" / "ended";
+    fs::create_directories(folder);
+    const std::string hyprland_socket = folder / ".socket.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    hyprland_socket.copy(address.sun_path, sizeof address.sun_path - 1);
+    const UniqueFd bound(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::bind(bound.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    env_.set("HYPRLAND_INSTANCE_SIGNATURE", "ended");
+    FakeSway sway(socket, reply);
+    EXPECT_EQ(record("password", options).err, skipped);
+  }
+  EXPECT_EQ(stored(), 0u);
+  // Without sway either, the copy is recorded, and the line names what was tried.
+  env_.unset("SWAYSOCK");
+  EXPECT_EQ(record("kept", options).err,
+            "teskpick-record: --ignore-app: nothing answers at Hyprland's socket "
+            "(HYPRLAND_INSTANCE_SIGNATURE); this copy is recorded as usual\n");
+  EXPECT_EQ(stored(), 1u);
 }
 
 }  // namespace

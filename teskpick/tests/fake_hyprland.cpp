@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
@@ -72,6 +73,18 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// As much of `bytes` as the client takes, `at_most` bytes a send; what it took.
+std::size_t write_while_read(int fd, std::string_view bytes, std::size_t at_most) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t sent =
+        ::send(fd, bytes.data() + written, std::min(at_most, bytes.size() - written), MSG_NOSIGNAL);
+    if (sent <= 0) break;
+    written += static_cast<std::size_t>(sent);
+  }
+  return written;
+}
+
 }  // namespace
 
 FakeHyprland::FakeHyprland(const std::string& signature) {
@@ -125,6 +138,35 @@ void FakeHyprland::answer_then_stay_silent(std::vector<std::string> replies) {
     released.wait();
     exchanges_.push_back(std::move(taken->second));
   });
+}
+
+void FakeHyprland::trickle(std::string reply, std::chrono::milliseconds gap) {
+  server_ = std::thread([this, reply = std::move(reply), gap, released = released_.get_future()] {
+    auto taken = take_request(listener_.get());
+    if (!taken) return;
+    exchanges_.push_back(std::move(taken->second));
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      if (write_while_read(taken->first.get(), std::string_view(reply).substr(i, 1), 1) == 0) {
+        return;
+      }
+      ++bytes_sent_;
+      if (released.wait_for(gap) == std::future_status::ready) return;
+    }
+  });
+}
+
+void FakeHyprland::answer_until_hung_up(std::string reply) {
+  server_ = std::thread([this, reply = std::move(reply)] {
+    auto taken = take_request(listener_.get());
+    if (!taken) return;
+    exchanges_.push_back(std::move(taken->second));
+    bytes_sent_ = write_while_read(taken->first.get(), reply, 65536);
+  });
+}
+
+std::size_t FakeHyprland::bytes_sent() {
+  if (server_.joinable()) server_.join();
+  return bytes_sent_;
 }
 
 void FakeHyprland::release() {

@@ -3,6 +3,8 @@
 // fake's lifetime.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <future>
 #include <string>
 #include <thread>
@@ -41,6 +43,16 @@ class FakeHyprland {
   void answer_then_stay_silent(std::vector<std::string> replies);
   void release();
 
+  // Takes one connection, reads the request, then writes `reply` a byte at a time, `gap`
+  // apart, until the client hangs up or `release`.
+  void trickle(std::string reply, std::chrono::milliseconds gap);
+  // Takes one connection, reads the request, then writes `reply` for as long as the client
+  // reads it; a client that hangs up ends it without a failure.
+  void answer_until_hung_up(std::string reply);
+  // Waits for the server thread; how many bytes of its reply the last connection took
+  // before it hung up (the socket's buffers included), under the two above.
+  std::size_t bytes_sent();
+
   // Leaves connections unaccepted until the backlog is full, so the next client cannot
   // even connect.
   void fill_backlog();
@@ -59,6 +71,7 @@ class FakeHyprland {
   std::vector<UniqueFd> waiting_;
   std::thread server_;
   std::vector<Exchange> exchanges_;
+  std::size_t bytes_sent_ = 0;
   std::promise<void> released_;
 };
 

@@ -99,13 +99,22 @@ TEST(HyprlandDispatch, OnlyOkIsSent) {
     ASSERT_FALSE(outcome.has_value()) << reply;
     EXPECT_EQ(outcome.error().reply, reply);
   }
-  const auto silent = dispatch_outcome(std::nullopt);
+  const auto silent = dispatch_outcome(std::unexpected(SocketFailure::TimedOut));
   ASSERT_FALSE(silent.has_value());
-  EXPECT_EQ(silent.error().reply, std::nullopt);
+  EXPECT_EQ(silent.error(), (HyprlandPasteError{std::nullopt, SocketFailure::TimedOut}));
 }
 
 TEST(HyprlandDispatch, WhyNothingWasPastedInOneLine) {
   EXPECT_EQ(describe({std::nullopt}), "Hyprland did not answer the paste shortcut");
+  EXPECT_EQ(describe({std::nullopt, SocketFailure::Broken}),
+            "Hyprland did not answer the paste shortcut");
+  EXPECT_EQ(describe({std::nullopt, SocketFailure::TimedOut}),
+            "Hyprland did not answer the paste shortcut within 2 seconds");
+  EXPECT_EQ(describe({std::nullopt, SocketFailure::TooLong}),
+            "Hyprland's answer to the paste shortcut was longer than 4 MiB");
+  EXPECT_EQ(describe({std::nullopt, SocketFailure::ForeignPeer}),
+            "refused Hyprland's socket (HYPRLAND_INSTANCE_SIGNATURE): another user's program "
+            "serves it");
   EXPECT_EQ(describe({"Invalid dispatcher\n"}),
             "Hyprland did not send the paste shortcut: \"Invalid dispatcher\"");
   EXPECT_EQ(describe({"error:\nwindow\tgone"}),
@@ -148,8 +157,22 @@ TEST(HyprlandSendShortcut, SilenceIsAFailure) {
   const auto sent = hyprland_send_shortcut("0x1f", PasteKeys::CtrlV);
   hyprland.release();
   ASSERT_FALSE(sent.has_value());
-  EXPECT_EQ(sent.error().reply, std::nullopt);
+  EXPECT_EQ(sent.error(), (HyprlandPasteError{std::nullopt, SocketFailure::TimedOut}));
   EXPECT_EQ(requests(hyprland).back(), "dispatch sendshortcut CTRL,V,address:0x1f");
+}
+
+// The status and the dispatch share one deadline: a status that trickles in uses it up,
+// and no dispatch is sent after it.
+TEST(HyprlandSendShortcut, OneDeadlineForBothExchanges) {
+  FakeHyprland hyprland;
+  hyprland.trickle(R"({"configProvider": "hyprlang", "backend": "drm", "version": "slow"})",
+                   std::chrono::seconds(1));
+  const auto sent = hyprland_send_shortcut("0x1f", PasteKeys::CtrlV);
+  hyprland.release();
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_EQ(sent.error(), (HyprlandPasteError{std::nullopt, SocketFailure::TimedOut}));
+  EXPECT_EQ(requests(hyprland), std::vector<std::string>{"j/status"});
+  EXPECT_FALSE(hyprland.has_pending_connection());
 }
 
 TEST(HyprlandSendShortcut, OutsideHyprlandNothingIsSent) {

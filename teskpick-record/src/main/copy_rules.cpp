@@ -32,9 +32,8 @@ bool from_ignored_app(const AppScreen& apps, const Say& say) {
     if (reason) say(*reason);
     return reason.has_value();
   }
-  if (app.error() == FocusUnknown::NoAnswer) {
-    say("--ignore-app: the compositor did not say which application has the focus; this copy "
-        "is recorded as usual");
+  if (app.error().why != FocusUnknown::Why::NoCompositorIpc) {
+    say(describe(app.error()));
   } else if (say_once_per_session("teskpick-record.no-focus-ipc")) {
     say("--ignore-app works under Hyprland and sway only: copies are recorded as usual on this "
         "desktop");

@@ -10,14 +10,32 @@
 
 namespace teskpick {
 
+enum class Compositor { Hyprland, Sway };
+
 // Why no application could be named.
-enum class FocusUnknown {
-  NoCompositorIpc,  // neither Hyprland nor sway is running this session
-  NoAnswer,         // the compositor did not answer in time, or not in its own form
+struct FocusUnknown {
+  enum class Why {
+    NoCompositorIpc,  // neither Hyprland nor sway is running this session
+    Unreachable,      // the compositor's socket is missing, or nothing accepts there
+    ForeignPeer,      // another user's program serves the socket: nothing was asked
+    TimedOut,         // no whole answer in time
+    TooLong,          // an answer longer than its cap, left unread
+    NoAnswer,         // the connection failed, or the answer is not in its own form
+  };
+  Why why = Why::NoCompositorIpc;
+  Compositor compositor = Compositor::Hyprland;  // the one asked last
+
+  bool operator==(const FocusUnknown&) const = default;
 };
 
-// The focused window's application; empty when no window has the focus. Each exchange
-// waits at most 2 seconds, as the picker's do.
+// One line without the program's prefix, for every reason but NoCompositorIpc: why this
+// copy is recorded without the check.
+std::string describe(const FocusUnknown& unknown);
+
+// The focused window's application; empty when no window has the focus. Hyprland is asked
+// when its signature is set, and sway (SWAYSOCK) when it is not, or when Hyprland's socket
+// is missing or refuses: a signature left behind by an earlier session. Everything asked
+// takes at most kCompositorPatience together.
 std::expected<std::string, FocusUnknown> focused_app();
 
 }  // namespace teskpick

@@ -45,7 +45,6 @@ std::optional<SwayHeader> read_sway_header(std::string_view bytes) {
   SwayHeader header;
   std::memcpy(&header.length, bytes.data() + kMagic.size(), sizeof header.length);
   std::memcpy(&header.type, bytes.data() + kMagic.size() + 4, sizeof header.type);
-  if (header.length > kMaxSwayPayload) return std::nullopt;
   return header;
 }
 

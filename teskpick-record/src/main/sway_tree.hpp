@@ -13,8 +13,6 @@
 namespace teskpick {
 
 inline constexpr std::uint32_t kSwayGetTree = 4;
-// A tree of thousands of windows is a few megabytes; a peer that claims more is refused.
-inline constexpr std::uint32_t kMaxSwayPayload = 16 * 1024 * 1024;
 inline constexpr std::size_t kSwayHeaderBytes = 14;  // "i3-ipc", length, type
 
 // A message: the magic "i3-ipc", the payload's length and the type (native byte order),
@@ -25,8 +23,8 @@ struct SwayHeader {
   std::uint32_t length = 0;
   std::uint32_t type = 0;
 };
-// The header at the start of `bytes`: none without the magic, with too few bytes, or with
-// a payload longer than kMaxSwayPayload.
+// The header at the start of `bytes`: none without the magic or with too few bytes. The
+// length is as the peer claims it; the caller holds it to a cap.
 std::optional<SwayHeader> read_sway_header(std::string_view bytes);
 
 // The focused window's application in a GET_TREE reply: its app_id, or for an X11 window

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "hyprland_ipc.hpp"
 #include "hyprland_reply.hpp"
@@ -70,19 +71,40 @@ std::string send_shortcut_request(HyprlandDialect dialect, PasteKeys keys,
   return "dispatch sendshortcut " + mods + ",V," + window;
 }
 
-std::expected<void, HyprlandPasteError> dispatch_outcome(const std::optional<std::string>& reply) {
-  if (reply && (*reply == "ok" || *reply == "ok\n")) return {};
-  return std::unexpected(HyprlandPasteError{reply});
+std::expected<void, HyprlandPasteError> dispatch_outcome(
+    const std::expected<std::string, SocketFailure>& reply) {
+  if (!reply) return std::unexpected(HyprlandPasteError{std::nullopt, reply.error()});
+  if (*reply == "ok" || *reply == "ok\n") return {};
+  return std::unexpected(HyprlandPasteError{*reply});
 }
 
 std::expected<void, HyprlandPasteError> hyprland_send_shortcut(std::string_view address,
                                                                PasteKeys keys) {
-  const auto dialect = dialect_from_status(hyprland_request("j/status"));
-  return dispatch_outcome(hyprland_request(send_shortcut_request(dialect, keys, address)));
+  const Deadline deadline = compositor_deadline();
+  const auto status = hyprland_request("j/status", deadline);
+  const auto dialect = dialect_from_status(status ? std::optional(*status) : std::nullopt);
+  return dispatch_outcome(
+      hyprland_request(send_shortcut_request(dialect, keys, address), deadline));
 }
 
 std::string describe(const HyprlandPasteError& error) {
-  if (!error.reply) return "Hyprland did not answer the paste shortcut";
+  if (!error.reply) {
+    switch (error.failure) {
+      case SocketFailure::ForeignPeer:
+        return "refused Hyprland's socket (HYPRLAND_INSTANCE_SIGNATURE): another user's program "
+               "serves it";
+      case SocketFailure::TimedOut:
+        return "Hyprland did not answer the paste shortcut within " +
+               std::to_string(kCompositorPatience.count()) + " seconds";
+      case SocketFailure::TooLong:
+        return "Hyprland's answer to the paste shortcut was longer than " +
+               std::to_string(kMaxCompositorAnswer >> 20) + " MiB";
+      case SocketFailure::Unreachable:
+      case SocketFailure::Broken:
+        break;
+    }
+    return "Hyprland did not answer the paste shortcut";
+  }
   return "Hyprland did not send the paste shortcut: \"" + printable(*error.reply) + "\"";
 }
 

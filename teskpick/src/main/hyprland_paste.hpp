@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "paste_chord_choice.hpp"
+#include "unix_socket.hpp"
 
 namespace teskpick {
 
@@ -44,14 +45,17 @@ std::string send_shortcut_request(HyprlandDialect dialect, PasteKeys keys,
 // Why Hyprland sent no keys.
 struct HyprlandPasteError {
   std::optional<std::string> reply;  // what it answered instead of "ok"; none: no answer
+  // Why no answer came.
+  SocketFailure failure = SocketFailure::Unreachable;
   bool operator==(const HyprlandPasteError&) const = default;
 };
 
 // Only "ok" (a line feed after it allowed) is success.
-std::expected<void, HyprlandPasteError> dispatch_outcome(const std::optional<std::string>& reply);
+std::expected<void, HyprlandPasteError> dispatch_outcome(
+    const std::expected<std::string, SocketFailure>& reply);
 
 // Asks "j/status" for the dialect, then sends the shortcut to the window at `address`
-// and reads the answer; each exchange is bounded by the IPC time-outs.
+// and reads the answer; both exchanges together take at most kCompositorPatience.
 std::expected<void, HyprlandPasteError> hyprland_send_shortcut(std::string_view address,
                                                                PasteKeys keys);
 

@@ -162,8 +162,11 @@ TEST_F(RecordProgramTest, TextPatternsKeepTextsOutWithoutATrace) {
       {"otp 481516", "skipped a text that matches --ignore-text '^otp [0-9]+$'"},
       {"export GITHUB_TOKEN=ghp_1234567890abcdefghijABCDEFGHIJ123456",
        "skipped a text that matches --ignore-secrets (a GitHub token)"},
+      {"DATABASE_URL=postgres://app:s3cr3t-Pa55@db.example.com/shop",
+       "skipped a text that matches --ignore-secrets (a URL with a password)"},
       {"the otp 481516 is not alone on its line", ""},
       {"ghp_ tokens are 40 characters long", ""},
+      {"A key file begins with -----BEGIN RSA PRIVATE KEY-----\nand its key.", ""},
   };
   const auto stored = [&] { return fs::exists(history_db()) ? rows().size() : 0; };
   std::size_t recorded = 0;

@@ -38,8 +38,9 @@ constexpr char kIgnoreTextFileHelp[] =
     "'#' starting a comment line; FILE must be yours and private (chmod 600), and keeps "
     "patterns that spell a secret out of every user's ps; repeatable";
 constexpr char kIgnoreSecretsHelp[] =
-    "Skip a text that holds a private key or an access token of a published form (GitHub, "
-    "GitLab, Slack, AWS, Google, Stripe, npm, PyPI)";
+    "Skip a text that holds a private key (PEM, OpenSSH, PGP, SSH2, PuTTY), an access token "
+    "of a published form (GitHub, GitLab, Slack, AWS, Google, Stripe, npm, PyPI, OpenAI, "
+    "Anthropic), a JSON Web Token, an Authorization: Bearer header or a URL with a password";
 constexpr char kForgetClearedHelp[] =
     "When the clipboard is cleared (as password managers do after a time-out), remove the "
     "entry it held if it was recorded less than DURATION before (default 2m); pinned entries "

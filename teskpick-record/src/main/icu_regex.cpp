@@ -25,10 +25,10 @@ namespace {
 #define TESKPICK_ICU_NAME(name) TESKPICK_ICU_NAME_TEXT(name)
 
 // How long one search may take, by the length of the text. A pattern linear in the text
-// takes under 200 ms a MiB of ordinary text on a desktop of 2020: the allowance leaves a
-// machine fifteen times slower, or as loaded, room to finish, and still stops a pattern
-// that backtracks without end. A fixed count of the engine's steps cannot do both, since
-// the steps of a linear search grow with the text: any count that stops a runaway pattern
+// took some 170 ms a MiB of ordinary text ([a-z]+[0-9]{6}, on a shared build machine): the
+// allowance leaves a machine fifteen times slower, or as loaded, room to finish, and still
+// stops a pattern that backtracks without end. A fixed count of the engine's steps cannot do both,
+// since the steps of a linear search grow with the text: any count that stops a runaway pattern
 // soon also stops a plain one on a large text, and the copy would be lost.
 constexpr std::chrono::milliseconds kSearchBase{500};
 constexpr std::chrono::milliseconds kSearchPerMiB{3000};

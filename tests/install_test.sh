@@ -329,6 +329,7 @@ done
 for shell in bash fish; do
   expect_completion "$shell" "" teskpick-record --max-items ''
   expect_completion "$shell" "" teskpick-record --max-age ''
+  expect_completion "$shell" "shot.png " teskpick-record --ignore-text-file ''
   if is_on "$gui"; then
     expect_completion "$shell" "history " teskpick --screenshot ''
     expect_completion "$shell" "shot.png " teskpick --output ''

@@ -121,11 +121,15 @@ TEST(RecordCommandLine, ClearStandsAlone) {
 }
 
 TEST(RecordCommandLine, ReadsTheTextPatternsInTheirOrder) {
-  auto cli = parse({"--ignore-text", "^otp ", "--ignore-secrets", "--ignore-text=[0-9]{6}"});
+  auto cli = parse({"--ignore-text", "^otp ", "--ignore-text-file", "codes", "--ignore-secrets",
+                    "--ignore-text=[0-9]{6}", "--ignore-text-file=cards"});
   ASSERT_TRUE(cli.has_value()) << cli.error().text;
   EXPECT_EQ(cli->ignore_text, (std::vector<std::string>{"^otp ", "[0-9]{6}"}));
+  EXPECT_EQ(cli->ignore_text_files, (std::vector<std::string>{"codes", "cards"}));
   EXPECT_TRUE(cli->ignore_secrets);
   EXPECT_FALSE(parse({})->ignore_secrets);
+  EXPECT_TRUE(parse({})->ignore_text_files.empty());
+  EXPECT_FALSE(parse({"--ignore-text-file"}).has_value()) << "the file is not optional";
 }
 
 TEST(RecordCommandLine, ThePauseCommandsStandAlone) {
@@ -158,6 +162,8 @@ TEST(RecordCommandLine, ThePauseCommandsStandAlone) {
       {"--status", "--ignore-secrets"},
       {"--resume", "--ignore-text", "x"},
       {"--clear", "--ignore-secrets"},
+      {"--clear", "--ignore-text-file", "codes"},
+      {"--status", "--ignore-text-file", "codes"},
   };
   for (const auto& args : refused) {
     auto cli = parse(args);
@@ -201,7 +207,8 @@ TEST(RecordCommandLine, WatchTakesTheRecordingOptions) {
       {{"--watch"}, false},
       {{"--primary", "--watch"}, true},
       {{"--watch", "--primary", "--max-items", "5", "--max-text-bytes", "9", "--max-age", "7d",
-        "--ignore-app", "x", "--ignore-text", "y", "--ignore-secrets", "--forget-cleared"},
+        "--ignore-app", "x", "--ignore-text", "y", "--ignore-text-file", "z", "--ignore-secrets",
+        "--forget-cleared"},
        true},
   };
   for (const auto& [args, primary] : cases) {
@@ -246,8 +253,8 @@ TEST(RecordCommandLine, HelpShowsTheWatchLineAndTheOptions) {
   EXPECT_NE(cli.error().text.find("5242880"), std::string::npos) << cli.error().text;
   EXPECT_NE(cli.error().text.find("--max-age"), std::string::npos);
   EXPECT_NE(cli.error().text.find("--with-pinned"), std::string::npos);
-  for (const char* option :
-       {"--ignore-text", "--ignore-secrets", "--pause", "--resume", "--status"}) {
+  for (const char* option : {"--ignore-text", "--ignore-text-file", "--ignore-secrets", "--pause",
+                             "--resume", "--status"}) {
     EXPECT_NE(cli.error().text.find(option), std::string::npos) << option;
   }
   for (const char* line :

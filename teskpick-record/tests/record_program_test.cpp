@@ -201,8 +201,11 @@ TEST_F(RecordProgramTest, TextPatternsKeepTextsOutWithoutATrace) {
       {"otp 481516", "skipped a text that matches --ignore-text '^otp [0-9]+$'"},
       {"export GITHUB_TOKEN=ghp_1234567890abcdefghijABCDEFGHIJ123456",
        "skipped a text that matches --ignore-secrets (a GitHub token)"},
+      {"DATABASE_URL=postgres://app:s3cr3t-Pa55@db.example.com/shop",
+       "skipped a text that matches --ignore-secrets (a URL with a password)"},
       {"the otp 481516 is not alone on its line", ""},
       {"ghp_ tokens are 40 characters long", ""},
+      {"A key file begins with -----BEGIN RSA PRIVATE KEY-----\nand its key.", ""},
   };
   const auto stored = [&] { return fs::exists(history_db()) ? rows().size() : 0; };
   std::size_t recorded = 0;
@@ -224,6 +227,49 @@ TEST_F(RecordProgramTest, ABadPatternIsAUsageErrorThatRecordsNothing) {
   expect_one_failure_line(result, "--ignore-text '([a-z]' is not a regular expression: ");
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_FALSE(fs::exists(data_home()));
+}
+
+// Patterns kept in a private file keep texts out as on the command line, with lines that
+// name the file and the line, never the pattern; a file that others can read stops the
+// recorder before anything is recorded.
+TEST_F(RecordProgramTest, APrivatePatternFileKeepsItsTextsOut) {
+  const std::string patterns = temp_ / "patterns";
+  std::ofstream(patterns) << "# the vault's master password\r\n\r\ncorrect horse battery\r\n";
+  fs::permissions(patterns, fs::perms::owner_read | fs::perms::owner_write);
+  const std::vector<std::string> options = {"--ignore-text-file", patterns};
+
+  const auto skipped = run_recorder("correct horse battery staple", "data", options);
+  EXPECT_TRUE(skipped.exited && skipped.exit_code == 0) << skipped.err;
+  EXPECT_EQ(skipped.err, "teskpick-record: skipped a text that matches --ignore-text-file " +
+                             patterns + " (line 3)\n");
+  EXPECT_FALSE(fs::exists(history_db()));
+
+  const auto kept = run_recorder("correct horse, wrong battery", "data", options);
+  EXPECT_TRUE(kept.exited && kept.exit_code == 0) << kept.err;
+  EXPECT_EQ(kept.err, "");
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].content, "correct horse, wrong battery");
+
+  fs::permissions(patterns, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  const auto refused = run_recorder("correct horse battery staple", "data", options);
+  expect_one_failure_line(refused, "--ignore-text-file " + patterns +
+                                       " can be read or written by other users (mode 0644): "
+                                       "chmod 600 " +
+                                       patterns);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(rows().size(), 1u);
+}
+
+// A pattern linear in the text answers over the largest text kept, so the copy is kept.
+TEST_F(RecordProgramTest, APlainPatternLetsTheLargestOrdinaryTextThrough) {
+  std::string text;
+  while (text.size() < 5242880 - 64)
+    text += "Minutes of meeting 42, item 7: the budget for 2025.\n";
+  const auto result = run_recorder(text, "data", {"--ignore-text", "[a-z]+[0-9]{6}"});
+  EXPECT_TRUE(result.exited && result.exit_code == 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].content, text);
 }
 
 // While paused, every copy is skipped without a word; --resume and the pause's end both

@@ -3,7 +3,7 @@
 # The commands stand alone; the recording options, the watcher's among them, go with
 # neither of them.
 set -l commands '-l clear -l pause -l resume -l status'
-set -l recording '-l watch -l primary -l max-items -l max-text-bytes -l max-age -l ignore-app -l ignore-text -l ignore-secrets -l forget-cleared'
+set -l recording '-l watch -l primary -l max-items -l max-text-bytes -l max-age -l ignore-app -l ignore-text -l ignore-text-file -l ignore-secrets -l forget-cleared'
 
 complete -c teskpick-record -f
 complete -c teskpick-record -l watch -n "not __fish_seen_argument $commands" -d 'Watch the clipboard on the Wayland display and record each new copy'
@@ -13,6 +13,7 @@ complete -c teskpick-record -l max-age -x -n "not __fish_seen_argument $commands
 complete -c teskpick-record -l max-text-bytes -x -n "not __fish_seen_argument $commands" -d 'Skip a text larger than N bytes (default 5242880)'
 complete -c teskpick-record -l ignore-app -x -n "not __fish_seen_argument $commands" -d 'Skip copies made while a matching application has the focus (ICU regex)'
 complete -c teskpick-record -l ignore-text -x -n "not __fish_seen_argument $commands" -d 'Skip a text in which PATTERN is found (ICU regex)'
+complete -c teskpick-record -l ignore-text-file -r -F -n "not __fish_seen_argument $commands" -d 'Skip a text in which a pattern of FILE (mode 600) is found'
 complete -c teskpick-record -l ignore-secrets -n "not __fish_seen_argument $commands" -d 'Skip texts holding private keys or access tokens'
 complete -c teskpick-record -l forget-cleared -n "not __fish_seen_argument $commands" -d 'Remove the entry a clearing of the clipboard took (within 2m by default)'
 complete -c teskpick-record -l clear -n "not __fish_seen_argument $recording -l pause -l resume -l status" -d 'Remove every entry but the pinned ones, with their image files'

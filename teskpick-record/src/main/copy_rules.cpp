@@ -1,19 +1,44 @@
 #include "copy_rules.hpp"
 
 #include <cstdlib>
+#include <format>
 
 #include "focused_app.hpp"
+#include "pattern_file.hpp"
 #include "recording_pause.hpp"
 #include "small_file.hpp"
 
 namespace teskpick {
 
+namespace {
+
+// --ignore-text's patterns, then those of each --ignore-text-file in turn.
+std::expected<std::vector<TextPattern>, std::string> text_patterns(const RecordCli& cli) {
+  std::vector<TextPattern> patterns;
+  for (const std::string& pattern : cli.ignore_text) {
+    patterns.push_back(command_line_pattern(pattern));
+  }
+  for (const std::string& path : cli.ignore_text_files) {
+    auto lines = read_pattern_file(path);
+    if (!lines) return std::unexpected(lines.error());
+    for (auto& [number, pattern] : *lines) {
+      patterns.push_back(
+          {std::move(pattern), std::format("--ignore-text-file {} (line {})", path, number)});
+    }
+  }
+  return patterns;
+}
+
+}  // namespace
+
 std::expected<Screens, std::string> make_screens(const RecordCli& cli) {
   auto apps = AppScreen::make(cli.ignore_app);
   if (!apps) return std::unexpected(apps.error());
   Screens screens{std::move(*apps), std::nullopt};
-  if (!cli.ignore_text.empty() || cli.ignore_secrets) {
-    auto text = TextScreen::make(cli.ignore_text, cli.ignore_secrets);
+  auto patterns = text_patterns(cli);
+  if (!patterns) return std::unexpected(patterns.error());
+  if (!patterns->empty() || cli.ignore_secrets) {
+    auto text = TextScreen::make_from_patterns(*patterns, cli.ignore_secrets);
     if (!text) return std::unexpected(text.error());
     screens.text = std::move(*text);
   }

@@ -1,6 +1,7 @@
 // What keeps a copy out of the history before its bytes are looked at (a pause,
-// --ignore-app), and the screens its text goes through (--ignore-text, --ignore-secrets):
-// the same for a copy that wl-paste hands over and one that the watcher reads itself.
+// --ignore-app), and the screens its text goes through (--ignore-text, --ignore-text-file,
+// --ignore-secrets): the same for a copy that wl-paste hands over and one that the watcher
+// reads itself.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,8 @@ struct Screens {
   const TextScreen* text_screen() const { return text ? &*text : nullptr; }
 };
 
-// A bad pattern is a usage error, found before anything is read or written: the error is
-// its line, without the program's prefix.
+// A bad pattern, or an --ignore-text-file that cannot be used, is a usage error, found
+// before anything is read or written: the error is its line, without the program's prefix.
 std::expected<Screens, std::string> make_screens(const RecordCli& cli);
 
 // Whether recording is paused at `now` (the user's pause file).

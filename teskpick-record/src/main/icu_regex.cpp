@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 #include <unicode/uvernum.h>
 
+#include <chrono>
 #include <cstdint>
 #include <format>
 #include <limits>
@@ -23,9 +24,27 @@ namespace {
 #define TESKPICK_ICU_NAME_TEXT(name) #name
 #define TESKPICK_ICU_NAME(name) TESKPICK_ICU_NAME_TEXT(name)
 
-// Steps of ICU's match engine, each on the order of a millisecond or less: enough for any
-// sane pattern on the largest text kept, and an end to one that backtracks forever.
-constexpr std::int32_t kStepLimit = 2000;
+// How long one search may take, by the length of the text. A pattern linear in the text
+// took some 170 ms a MiB of ordinary text ([a-z]+[0-9]{6}, on a shared build machine): the
+// allowance leaves a machine fifteen times slower, or as loaded, room to finish, and still
+// stops a pattern that backtracks without end. A fixed count of the engine's steps cannot do both,
+// since the steps of a linear search grow with the text: any count that stops a runaway pattern
+// soon also stops a plain one on a large text, and the copy would be lost.
+constexpr std::chrono::milliseconds kSearchBase{500};
+constexpr std::chrono::milliseconds kSearchPerMiB{3000};
+
+std::chrono::steady_clock::time_point search_deadline(std::size_t text_bytes) {
+  const double mebibytes = static_cast<double>(text_bytes) / (1024.0 * 1024.0);
+  return std::chrono::steady_clock::now() + kSearchBase +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double, std::milli>(kSearchPerMiB.count() * mebibytes));
+}
+
+// ICU calls it every few thousand steps of a search; false ends the search.
+UBool before_deadline(const void* context, std::int32_t /*steps*/) {
+  const auto* deadline = static_cast<const std::chrono::steady_clock::time_point*>(context);
+  return std::chrono::steady_clock::now() < *deadline;
+}
 
 struct IcuFunctions {
   decltype(&uregex_open) open = nullptr;
@@ -35,7 +54,7 @@ struct IcuFunctions {
   decltype(&utext_close) close_text = nullptr;
   decltype(&uregex_find) find = nullptr;
   decltype(&uregex_matches) matches = nullptr;
-  decltype(&uregex_setTimeLimit) set_time_limit = nullptr;
+  decltype(&uregex_setMatchCallback) set_match_callback = nullptr;
   decltype(&u_strFromUTF8) from_utf8 = nullptr;
   decltype(&u_errorName) error_name = nullptr;
 };
@@ -66,7 +85,7 @@ std::expected<IcuFunctions, std::string> load_icu() {
         !look_up(library, TESKPICK_ICU_NAME(utext_close), icu.close_text) ||
         !look_up(library, TESKPICK_ICU_NAME(uregex_find), icu.find) ||
         !look_up(library, TESKPICK_ICU_NAME(uregex_matches), icu.matches) ||
-        !look_up(library, TESKPICK_ICU_NAME(uregex_setTimeLimit), icu.set_time_limit) ||
+        !look_up(library, TESKPICK_ICU_NAME(uregex_setMatchCallback), icu.set_match_callback) ||
         !look_up(library, TESKPICK_ICU_NAME(u_strFromUTF8), icu.from_utf8) ||
         !look_up(library, TESKPICK_ICU_NAME(u_errorName), icu.error_name)) {
       return std::unexpected(
@@ -122,14 +141,16 @@ std::expected<IcuRegex, std::string> IcuRegex::compile(std::string_view pattern)
     compiled->regex = nullptr;
     return std::unexpected(std::format("{} at offset {}", icu->error_name(status), where.offset));
   }
-  icu->set_time_limit(compiled->regex, kStepLimit, &status);
-  if (U_FAILURE(status)) return std::unexpected(std::string(icu->error_name(status)));
   return IcuRegex(std::move(compiled));
 }
 
 std::expected<bool, RegexError> IcuRegex::run(std::string_view text, bool whole) const {
   const IcuFunctions& icu = compiled_->icu;
   UErrorCode status = U_ZERO_ERROR;
+  // Set for each search, since it points at this one's deadline.
+  const auto deadline = search_deadline(text.size());
+  icu.set_match_callback(compiled_->regex, before_deadline, &deadline, &status);
+  if (U_FAILURE(status)) return std::unexpected(RegexError::Failed);
   // ICU reads the UTF-8 in place, through a text object that must not outlive this call.
   UText view = UTEXT_INITIALIZER;
   icu.open_utf8(&view, text.data(), static_cast<std::int64_t>(text.size()), &status);
@@ -142,9 +163,10 @@ std::expected<bool, RegexError> IcuRegex::run(std::string_view text, bool whole)
   UText empty = UTEXT_INITIALIZER;
   icu.open_utf8(&empty, "", 0, &detach);
   icu.set_text(compiled_->regex, &empty, &detach);
+  icu.set_match_callback(compiled_->regex, nullptr, nullptr, &detach);
   icu.close_text(&empty);
   icu.close_text(&view);
-  if (status == U_REGEX_TIME_OUT) return std::unexpected(RegexError::TooCostly);
+  if (status == U_REGEX_STOPPED_BY_CALLER) return std::unexpected(RegexError::TooCostly);
   if (U_FAILURE(status)) return std::unexpected(RegexError::Failed);
   return found != 0;
 }

@@ -13,7 +13,8 @@ namespace teskpick {
 
 // Why a search gave no answer.
 enum class RegexError {
-  TooCostly,  // the engine's step limit ran out: a pattern that backtracks without end
+  TooCostly,  // the search ran past its time, which grows with the text: a pattern that
+              // backtracks without end
   Failed,     // anything else ICU reports
 };
 
@@ -27,7 +28,9 @@ class IcuRegex {
   IcuRegex& operator=(IcuRegex&&) noexcept;
   ~IcuRegex();
 
-  // Whether the pattern matches anywhere in `text` (UTF-8).
+  // Whether the pattern matches anywhere in `text` (UTF-8). Each search may take a time in
+  // proportion to the text's length, ample for a pattern linear in it; beyond that it ends
+  // with TooCostly.
   std::expected<bool, RegexError> search(std::string_view text) const;
   // Whether it matches the whole of `text`.
   std::expected<bool, RegexError> matches_whole(std::string_view text) const;

@@ -33,9 +33,14 @@ constexpr char kIgnoreAppHelp[] =
     "expression) matches whole has the focus (Hyprland and sway); repeatable";
 constexpr char kIgnoreTextHelp[] =
     "Skip a text in which PATTERN (an ICU regular expression) is found; repeatable";
+constexpr char kIgnoreTextFileHelp[] =
+    "Skip a text in which a pattern of FILE is found: one a line, as --ignore-text takes it, "
+    "'#' starting a comment line; FILE must be yours and private (chmod 600), and keeps "
+    "patterns that spell a secret out of every user's ps; repeatable";
 constexpr char kIgnoreSecretsHelp[] =
-    "Skip a text that holds a private key or an access token of a published form (GitHub, "
-    "GitLab, Slack, AWS, Google, Stripe, npm, PyPI)";
+    "Skip a text that holds a private key (PEM, OpenSSH, PGP, SSH2, PuTTY), an access token "
+    "of a published form (GitHub, GitLab, Slack, AWS, Google, Stripe, npm, PyPI, OpenAI, "
+    "Anthropic), a JSON Web Token, an Authorization: Bearer header or a URL with a password";
 constexpr char kForgetClearedHelp[] =
     "When the clipboard is cleared (as password managers do after a time-out), remove the "
     "entry it held if it was recorded less than DURATION before (default 2m); pinned entries "
@@ -111,6 +116,9 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
       app.add_option("--ignore-app", cli.ignore_app, kIgnoreAppHelp)->type_name("PATTERN");
   auto* ignore_text =
       app.add_option("--ignore-text", cli.ignore_text, kIgnoreTextHelp)->type_name("PATTERN");
+  auto* ignore_text_file =
+      app.add_option("--ignore-text-file", cli.ignore_text_files, kIgnoreTextFileHelp)
+          ->type_name("FILE");
   auto* ignore_secrets = app.add_flag("--ignore-secrets", cli.ignore_secrets, kIgnoreSecretsHelp);
   std::vector<std::string> forget_text;
   auto* forget_cleared = app.add_option("--forget-cleared", forget_text, kForgetClearedHelp)
@@ -135,8 +143,9 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here: CLI11's own excludes() would write itself into the help.
-    const CLI::Option* recordings[] = {max_items,   max_text_bytes, max_age,       ignore_app,
-                                       ignore_text, ignore_secrets, forget_cleared};
+    const CLI::Option* recordings[] = {max_items,      max_text_bytes, max_age,
+                                       ignore_app,     ignore_text,    ignore_text_file,
+                                       ignore_secrets, forget_cleared};
     const CLI::Option* commands[] = {watch, clear, pause, resume, status};
     for (const CLI::Option* command : commands) {
       if (command->count() == 0) continue;

@@ -1,9 +1,9 @@
 // The recorder's command line: `--max-items N`, `--max-text-bytes N`, `--max-age
-// DURATION`, `--ignore-app PATTERN`, `--ignore-text PATTERN`, `--ignore-secrets`, `--forget-cleared
-// [DURATION]`,
-// `--watch` with `--primary`, `--clear` with `--with-pinned`, `--pause [DURATION]`,
-// `--resume`, `--status`, `--version` and `--help`. Nothing here prints or exits; main
-// writes an early exit's text to its stream and ends with its status.
+// DURATION`, `--ignore-app PATTERN`, `--ignore-text PATTERN`, `--ignore-text-file FILE`,
+// `--ignore-secrets`, `--forget-cleared [DURATION]`, `--watch` with `--primary`, `--clear`
+// with `--with-pinned`, `--pause [DURATION]`, `--resume`, `--status`, `--version` and
+// `--help`. Nothing here prints or exits; main writes an early exit's text to its stream
+// and ends with its status.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,9 @@ struct RecordCli {
   bool with_pinned = false;                            // clearing takes the pinned entries too
   std::vector<std::string> ignore_app;   // ICU patterns for the focused application's id
   std::vector<std::string> ignore_text;  // ICU patterns; a text in which one is found is skipped
-  bool ignore_secrets = false;           // skip texts holding a secret of unmistakable form
+  // Files of more such patterns, one a line, read when the screens are made.
+  std::vector<std::string> ignore_text_files;
+  bool ignore_secrets = false;  // skip texts holding a secret of unmistakable form
   // --forget-cleared: seconds within which the entry a clearing of the clipboard took is
   // forgotten; none without the option.
   std::optional<std::int64_t> forget_cleared;

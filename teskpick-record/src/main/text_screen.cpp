@@ -6,16 +6,28 @@
 
 namespace teskpick {
 
+TextPattern command_line_pattern(std::string pattern) {
+  std::string origin = std::format("--ignore-text '{}'", pattern);
+  return {std::move(pattern), std::move(origin)};
+}
+
 std::expected<TextScreen, std::string> TextScreen::make(const std::vector<std::string>& ignore_text,
                                                         bool ignore_secrets) {
+  std::vector<TextPattern> patterns;
+  for (const std::string& pattern : ignore_text) patterns.push_back(command_line_pattern(pattern));
+  return make_from_patterns(patterns, ignore_secrets);
+}
+
+std::expected<TextScreen, std::string> TextScreen::make_from_patterns(
+    const std::vector<TextPattern>& patterns, bool ignore_secrets) {
   TextScreen screen;
-  for (const std::string& pattern : ignore_text) {
+  for (const auto& [pattern, origin] : patterns) {
     auto regex = IcuRegex::compile(pattern);
     if (!regex) {
-      return std::unexpected(std::format("--ignore-text '{}' is not a regular expression: {}",
-                                         pattern, regex.error()));
+      return std::unexpected(
+          std::format("{} is not a regular expression: {}", origin, regex.error()));
     }
-    screen.rules_.push_back({std::format("--ignore-text '{}'", pattern), std::move(*regex)});
+    screen.rules_.push_back({origin, std::move(*regex)});
   }
   if (ignore_secrets) {
     for (const SecretPattern& secret : secret_patterns()) {

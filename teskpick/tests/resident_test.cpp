@@ -283,6 +283,27 @@ TEST_F(ResidentTest, APinOnALockedHistoryLandsWhenTheLockGoes) {
   EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
 }
 
+// Copied again while the panel was hidden, an entry comes back on top under a new id,
+// and keeps its row: Delete removes the entry as it is now, not the id it had.
+TEST_F(ResidentTest, ARowCopiedAgainDeletesTheEntryAsItIsNow) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(false));
+  exec_sql(
+      "DELETE FROM history WHERE content_hash = 'hash3';"
+      "INSERT INTO history VALUES (9, " +
+      std::to_string(kNow + 10) + ", 'text/plain;charset=utf-8', 'gamma', NULL, 'hash3');");
+
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Delete");  // gamma, on top again
+  EXPECT_TRUE(testing_support::wait_until([&] { return count_rows("content = 'gamma'") == 0; }));
+  EXPECT_EQ(count_rows(), 2);
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
 // A second key press while the panel is shown hides it; what was typed is gone at the
 // next showing, which starts again from the newest entry.
 TEST_F(ResidentTest, TwoKeyPressesShowThenHideAndTheQueryIsNotKept) {

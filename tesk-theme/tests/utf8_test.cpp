@@ -30,6 +30,28 @@ TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
   }
 }
 
+// Long runs of ASCII are passed over a block at a time: whatever follows or breaks them,
+// at any place in a block or across two, is judged as it is anywhere else.
+TEST(Utf8, AnythingWithinLongAsciiRunsIsJudgedAsAlone) {
+  const std::pair<std::string, bool> inserts[] = {
+      {"\xc3\xa9", true},          // é
+      {"\xf0\x9f\x98\x80", true},  // 😀
+      {"\xff", false},
+      {"\x80", false},
+      {"\xe2\x82", false},  // cut short by the ASCII after it
+      {"\xed\xa0\x80", false},
+  };
+  const std::string run(40, 'a');
+  for (const auto& [insert, valid] : inserts) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string text = run.substr(0, at) + insert + run.substr(at);
+      EXPECT_EQ(tesk::is_valid_utf8(text), valid) << testing::PrintToString(insert) << " at " << at;
+    }
+    EXPECT_EQ(tesk::is_valid_utf8(run + insert), valid) << "after the run";
+  }
+  EXPECT_FALSE(tesk::is_valid_utf8(run + "\xf0\x9f\x98")) << "cut short at the very end";
+}
+
 TEST(Utf8, LossyReplacesEachMaximalInvalidSequence) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain/path", "plain/path"},

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -99,6 +100,30 @@ TEST_F(DeleteTest, FailedDeleteKeepsRowAndFile) {
   EXPECT_EQ(failure->message, "refused");
   EXPECT_EQ(count("id = 2"), 1);
   EXPECT_TRUE(fs::exists(image_));
+}
+
+// A caller that waits only briefly on a locked history: the delete fails as busy, row and
+// file kept, and made again once the lock is gone it takes both, leaving nothing to
+// settle.
+TEST_F(DeleteTest, ABriefWaitOnALockedHistoryKeepsRowAndFileUntilItIsFree) {
+  auto store = HistoryStore::open(std::chrono::milliseconds(10));
+  ASSERT_TRUE(store.has_value());
+  auto writer = connect();
+  ASSERT_EQ(sqlite3_exec(writer.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto locked = store->delete_entry_unsettled(2);
+  ASSERT_FALSE(locked.has_value());
+  const auto* failure = std::get_if<SqliteFailure>(&locked.error().cause);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->primary_code, SQLITE_BUSY);
+  EXPECT_EQ(count("id = 2"), 1);
+  EXPECT_TRUE(fs::exists(image_));
+
+  sqlite3_exec(writer.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  const auto deleted = store->delete_entry_unsettled(2);
+  ASSERT_TRUE(deleted.has_value());
+  EXPECT_TRUE(deleted->empty());
+  EXPECT_EQ(count("id = 2"), 0);
+  EXPECT_FALSE(fs::exists(image_));
 }
 
 // Changes the working directory for one test, as the picker's is wherever it was

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "store_fixture.hpp"
 #include "temp_dir.hpp"
@@ -106,6 +110,29 @@ TEST_F(RemoveUnnamedImagesTest, WithoutTheWriteLockNoFileGoes) {
   sqlite3_exec(writer.get(), "ROLLBACK", nullptr, nullptr, nullptr);
   EXPECT_TRUE(fs::exists(again_));
   EXPECT_TRUE(fs::exists(gone_));
+}
+
+// A store that waits only briefly: the recorder's own files that the lock kept from
+// being settled are handed back, and settled once the lock is gone.
+TEST_F(RemoveUnnamedImagesTest, WhatALockKeptIsHandedBackForLater) {
+  auto store = HistoryStore::open(std::chrono::milliseconds(10));
+  ASSERT_TRUE(store.has_value());
+  auto cleared = testing_store::clear_and_commit(*store);
+  ASSERT_TRUE(cleared.has_value());
+  auto writer = connect();
+  ASSERT_EQ(sqlite3_exec(writer.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto unsettled = remove_unnamed_images(*store, cleared->image_paths);
+  std::ranges::sort(unsettled);
+  EXPECT_EQ(unsettled, (std::vector<std::string>{again_, gone_})) << "not the file elsewhere";
+  EXPECT_TRUE(fs::exists(again_));
+  EXPECT_TRUE(fs::exists(gone_));
+
+  sqlite3_exec(writer.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  EXPECT_TRUE(remove_unnamed_images(*store, unsettled).empty());
+  EXPECT_FALSE(fs::exists(again_));
+  EXPECT_FALSE(fs::exists(gone_));
+  EXPECT_TRUE(fs::exists(elsewhere_));
 }
 
 }  // namespace

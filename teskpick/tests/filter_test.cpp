@@ -156,6 +156,37 @@ TEST_F(CategoryQueryTable, DeletedOrMissingEntriesStayHidden) {
   }
 }
 
+// The search finds what lowering both the text and the query would, whatever the text's
+// size: within and across the words the text is looked at by, at its very end, and where
+// a character of the text or of the query lowers to ASCII.
+TEST(ContentMatches, FindsWhatLoweringBothWould) {
+  const std::string filler(37, 'x');
+  const struct {
+    std::string content;
+    std::string query;
+    bool matches;
+  } cases[] = {
+      {"Hello World", "WORLD", true},
+      {"Hello World", "world!", false},
+      {filler + "NeedLE" + filler, "nEEdle", true},
+      {filler + filler + "Needle", "needle", true},
+      {filler + "needl", "needle", false},
+      {"ab", "abc", false},
+      {"@[\\]^", "`{|}~", false},  // a step of 32 apart, but not letters
+      {std::string("a\0B", 3), std::string("A\0b", 3), true},
+      {"kiln", "\u212a", true},                // the Kelvin sign lowers to k
+      {"\u212aELVIN " + filler, "kel", true},  // in the text too
+      {"STRASSE", "STRA\u1e9eE", false},       // the capital sharp s lowers to ß
+      {filler + "I", "\u0130", false},         // İ lowers to i and a dot above
+  };
+  for (const auto& [content, query, matches] : cases) {
+    const auto entry = text_entry(1, content);
+    EXPECT_EQ(content_matches(entry, query), matches) << content << " / " << query;
+    EXPECT_EQ(lower_case(content).find(lower_case(query)) != std::string::npos, matches)
+        << "as lowering both would: " << content << " / " << query;
+  }
+}
+
 // A Turkish session must not change how "I" lowers: ICU's default locale and the C
 // library's locale are both switched to Turkish for the test.
 class TurkishSession : public testing::Test {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -50,6 +51,19 @@ double checkerboard_share(const testing_support::ScreenImage& screen, int width,
   return static_cast<double>(matching) / (width * height);
 }
 
+HistoryHold::HistoryHold(const std::string& db_path) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open(db_path.c_str(), &raw);
+  db_.reset(raw);
+  held_ = opened == SQLITE_OK &&
+          sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void HistoryHold::release() {
+  if (held_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  held_ = false;
+}
+
 PickerTest::PickerTest() {
   env_.set("HOME", home_.str())
       .set("XDG_DATA_HOME", home_ / "data")
@@ -90,6 +104,29 @@ long long PickerTest::count_rows(const std::string& where) const {
   sqlite3_finalize(statement);
   sqlite3_close(db);
   return count;
+}
+
+long long PickerTest::count_pinned() const {
+  // The pins table is made at the first pin: none yet, no pins.
+  if (count_rows("EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'pins')") == 0) return 0;
+  return count_rows("content_hash IN (SELECT content_hash FROM pins)");
+}
+
+bool PickerTest::has_history_open(pid_t pid) const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  auto descriptor = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+  for (; !error && descriptor != fs::directory_iterator(); descriptor.increment(error)) {
+    std::error_code gone;  // closed since it was listed
+    const auto target = fs::read_symlink(descriptor->path(), gone);
+    if (!gone && fs::equivalent(target, history_db(), gone)) return true;
+  }
+  return false;
+}
+
+bool PickerTest::tried_the_history(pid_t pid) const {
+  return testing_support::wait_until([&] { return has_history_open(pid); }) &&
+         testing_support::wait_until([&] { return !has_history_open(pid); });
 }
 
 std::unique_ptr<testing_support::Process> PickerTest::launch(

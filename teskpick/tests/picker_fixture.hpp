@@ -2,6 +2,8 @@
 // data, cache and runtime directories, and a history seeded by the test.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "process.hpp"
 #include "scoped_env.hpp"
 #include "screen_image.hpp"
+#include "sqlite_handles.hpp"
 #include "temp_dir.hpp"
 
 namespace teskpick::testing_picker {
@@ -40,6 +43,25 @@ std::string checkerboard_png();
 // the checkerboard's "large" entry is drawn pixel for pixel.
 double checkerboard_share(const testing_support::ScreenImage& screen, int width, int height);
 
+// Another program's hold on the history, as a backup or a database browser left open
+// takes it: BEGIN EXCLUSIVE, which keeps every other connection from reading or writing
+// until it is released (or the hold ends).
+class HistoryHold {
+ public:
+  explicit HistoryHold(const std::string& db_path);
+  ~HistoryHold() { release(); }
+  HistoryHold(const HistoryHold&) = delete;
+  HistoryHold& operator=(const HistoryHold&) = delete;
+
+  bool held() const { return held_; }
+  // Ends the transaction without writing anything.
+  void release();
+
+ private:
+  Connection db_;
+  bool held_ = false;
+};
+
 class PickerTest : public testing_support::CompositorTest {
  protected:
   PickerTest();
@@ -49,6 +71,13 @@ class PickerTest : public testing_support::CompositorTest {
   // Creates the database with the program's schema and these rows (ids from 1).
   void seed(const std::vector<Row>& rows) const;
   long long count_rows(const std::string& where = "1") const;
+  // The entries pinned, as the history says.
+  long long count_pinned() const;
+  // Whether `pid` has the history open at this moment: a picker opens it for each use
+  // and closes it again at once, so it is open while a use waits for a lock.
+  bool has_history_open(pid_t pid) const;
+  // Waits until `pid` has been seen trying the history: open, then closed again.
+  bool tried_the_history(pid_t pid) const;
 
   // Starts the picker with WAYLAND_DEBUG=client, so its first frame can be seen.
   std::unique_ptr<testing_support::Process> launch(const std::vector<std::string>& args = {}) const;

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <optional>
 #include <regex>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -196,9 +195,10 @@ TEST_F(PickerBehaviourTest, DeletingARowBetweenHiddenRowsLeavesNothingSelected) 
   EXPECT_EQ(exit_status(*picker), 0);
 }
 
-// Another program holds the history's write lock longer than the picker waits for it:
-// the entry is still in the history, so its row stays, selected.
-TEST_F(PickerBehaviourTest, AFailedDeleteKeepsTheRowSelected) {
+// Another program holds the history's write lock: the entry is still in the history, so
+// its row stays, selected, and Return picks it. The picker closed before the lock went
+// deletes nothing.
+TEST_F(PickerBehaviourTest, ADeleteNotYetMadeKeepsTheRowSelected) {
   seed({text_row(0, "password"), text_row(10, "other")});
   auto picker = open_picker();
 
@@ -207,14 +207,32 @@ TEST_F(PickerBehaviourTest, AFailedDeleteKeepsTheRowSelected) {
   Connection writer(raw);
   ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   compositor_.press("Delete");
-  std::this_thread::sleep_for(std::chrono::seconds(7));  // the picker gives up after 5
-  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-  writer.reset();
+  ASSERT_TRUE(tried_the_history(picker->pid()));
   compositor_.press("Return");
 
   EXPECT_EQ(clipboard_after_copy("password"), "password");
   EXPECT_EQ(exit_status(*picker), 0);
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  writer.reset();
   EXPECT_EQ(count_rows(), 2);
+}
+
+// The lock goes while the panel is open: the Delete is made then, and the row goes, the
+// selection on its neighbour.
+TEST_F(PickerBehaviourTest, ADeleteOnALockedHistoryLandsWhenTheLockGoes) {
+  seed({text_row(0, "password"), text_row(10, "other")});
+  auto picker = open_picker();
+  testing_picker::HistoryHold hold(history_db());
+  ASSERT_TRUE(hold.held());
+  compositor_.press("Delete");
+  ASSERT_TRUE(tried_the_history(picker->pid()));
+  hold.release();
+
+  EXPECT_TRUE(testing_support::wait_until([&] { return count_rows() == 1; }));
+  EXPECT_EQ(count_rows("content = 'password'"), 0);
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("other"), "other");
+  EXPECT_EQ(exit_status(*picker), 0);
 }
 
 TEST_F(PickerBehaviourTest, EmptyHistoryShowsSearchAndChipsAndReturnKeepsThePickerOpen) {

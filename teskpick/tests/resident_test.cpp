@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "fake_hyprland.hpp"
 #include "file_bytes.hpp"
@@ -200,6 +201,106 @@ TEST_F(ResidentTest, ALockedHistoryHoldsUpNoShowing) {
   })) << "the entry recorded meanwhile joins the rows";
   compositor_.press("Return");
   EXPECT_EQ(clipboard_after_copy("delta"), "delta") << "the newest selected, as at a showing";
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// Delete and Ctrl+P on a history that another program holds locked hold up nothing: the
+// key pressed meanwhile is answered by the resident, which hides, and no picker of its
+// own run opens a second panel. Hidden before it could be made, the change is not made
+// when the lock goes, and the next showing lists the history as it is.
+TEST_F(ResidentTest, AChangeOnALockedHistoryLeavesTheKeyAnswered) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  const auto three_rows = steady_panel_height();
+  ASSERT_TRUE(three_rows);
+  for (const auto& [modifier, key] : {std::pair{"", "Delete"}, std::pair{"ctrl", "p"}}) {
+    SCOPED_TRACE(key);
+    testing_picker::HistoryHold hold(history_db());
+    ASSERT_TRUE(hold.held());
+    if (*modifier == '\0') {
+      compositor_.press(key);
+    } else {
+      compositor_.press_with(modifier, key);
+    }
+    ASSERT_TRUE(testing_support::wait_until([&] { return has_history_open(resident->pid()); }))
+        << "the key reached the resident";
+
+    const auto answered = testing_support::run({TESKPICK_BINARY}, {}, 10s);
+    EXPECT_TRUE(answered.exited && answered.exit_code == 0) << "the resident answered the key";
+    EXPECT_TRUE(panel_becomes(false));
+    EXPECT_FALSE(fs::exists(lock_file())) << "no picker of its own run started";
+    hold.release();
+
+    ASSERT_EQ(press_key().exit_code, 0);
+    EXPECT_EQ(steady_panel_height(), three_rows) << "every row listed again";
+    EXPECT_EQ(count_rows(), 3);
+    EXPECT_EQ(count_pinned(), 0);
+  }
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// Delete on a locked history: the row stays while the lock is held, and goes once the
+// lock is gone and its removal committed, the selection on its neighbour.
+TEST_F(ResidentTest, ADeleteOnALockedHistoryLandsWhenTheLockGoes) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  const auto three_rows = steady_panel_height();
+  ASSERT_TRUE(three_rows);
+  testing_picker::HistoryHold hold(history_db());
+  ASSERT_TRUE(hold.held());
+  compositor_.press("Delete");  // alpha, the newest
+  ASSERT_TRUE(tried_the_history(resident->pid()));
+  EXPECT_EQ(steady_panel_height(), three_rows) << "the row stays while the history is locked";
+  hold.release();
+
+  EXPECT_TRUE(testing_support::wait_until([&] { return count_rows() == 2; }));
+  EXPECT_EQ(count_rows("content = 'alpha'"), 0);
+  EXPECT_TRUE(testing_support::wait_until([&] {
+    const auto height = steady_panel_height();
+    return height && *height < *three_rows;
+  })) << "its row goes";
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("beta"), "beta") << "the neighbour selected";
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// Ctrl+P on a locked history pins the entry once the lock is gone.
+TEST_F(ResidentTest, APinOnALockedHistoryLandsWhenTheLockGoes) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Down");
+  testing_picker::HistoryHold hold(history_db());
+  ASSERT_TRUE(hold.held());
+  compositor_.press_with("ctrl", "p");  // beta
+  ASSERT_TRUE(tried_the_history(resident->pid()));
+  hold.release();
+
+  EXPECT_TRUE(testing_support::wait_until([&] { return count_pinned() == 1; }));
+  EXPECT_EQ(count_rows("content = 'beta' AND content_hash IN (SELECT content_hash FROM pins)"), 1);
+  compositor_.press("Return");
+  EXPECT_EQ(clipboard_after_copy("beta"), "beta") << "still selected";
+  EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
+}
+
+// Copied again while the panel was hidden, an entry comes back on top under a new id,
+// and keeps its row: Delete removes the entry as it is now, not the id it had.
+TEST_F(ResidentTest, ARowCopiedAgainDeletesTheEntryAsItIsNow) {
+  auto resident = start_resident();
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(false));
+  exec_sql(
+      "DELETE FROM history WHERE content_hash = 'hash3';"
+      "INSERT INTO history VALUES (9, " +
+      std::to_string(kNow + 10) + ", 'text/plain;charset=utf-8', 'gamma', NULL, 'hash3');");
+
+  ASSERT_EQ(press_key().exit_code, 0);
+  ASSERT_TRUE(panel_becomes(true));
+  compositor_.press("Delete");  // gamma, on top again
+  EXPECT_TRUE(testing_support::wait_until([&] { return count_rows("content = 'gamma'") == 0; }));
+  EXPECT_EQ(count_rows(), 2);
   EXPECT_TRUE(resident->running()) << diagnostics(resident->err_so_far());
 }
 

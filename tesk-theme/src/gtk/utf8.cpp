@@ -1,6 +1,7 @@
 #include "utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tesk {
 
@@ -35,10 +36,30 @@ long sequence_length(std::string_view bytes) {
   return static_cast<long>(length);
 }
 
+// The length of the run of ASCII that `bytes` starts with, counted in whole blocks of 16
+// bytes: most texts are mostly ASCII, and a block is looked at in one step instead of one
+// character at a time. A block with any other byte in it counts no more.
+std::size_t ascii_blocks(std::string_view bytes) {
+  constexpr std::size_t kBlock = 16;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t run = 0;
+  while (bytes.size() - run >= kBlock) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, bytes.data() + run, sizeof first);
+    std::memcpy(&second, bytes.data() + run + sizeof first, sizeof second);
+    if (((first | second) & kHighBits) != 0) break;
+    run += kBlock;
+  }
+  return run;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
+    bytes.remove_prefix(ascii_blocks(bytes));
+    if (bytes.empty()) break;
     const long length = sequence_length(bytes);
     if (length < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(length));

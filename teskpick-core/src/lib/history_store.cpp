@@ -398,16 +398,27 @@ std::expected<void, StoreError> HistoryStore::set_pinned(const std::string& cont
 }
 
 std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
+  // What a lock kept from being settled stays, named by no row (remove_unnamed_images).
+  if (auto deleted = delete_entry_unsettled(id); !deleted) {
+    return std::unexpected(deleted.error());
+  }
+  return {};
+}
+
+std::expected<std::vector<std::string>, StoreError> HistoryStore::delete_entry_unsettled(
+    std::int64_t id) {
   // The row and its pin go together: a pin left behind would pin the content again when
   // it is next copied.
   auto transaction = begin_write();
   if (!transaction) return std::unexpected(transaction.error());
-  if (auto table = ensure_pins_table(); !table) return table;
+  if (auto table = ensure_pins_table(); !table) return std::unexpected(table.error());
   auto unpin = prepare_with_id(
       connection_.get(),
       "DELETE FROM pins WHERE content_hash = (SELECT content_hash FROM history WHERE id = ?1)", id);
   if (!unpin) return std::unexpected(unpin.error());
-  if (auto done = run_to_completion(connection_.get(), unpin->get()); !done) return done;
+  if (auto done = run_to_completion(connection_.get(), unpin->get()); !done) {
+    return std::unexpected(done.error());
+  }
   auto statement = prepare_with_id(connection_.get(),
                                    "DELETE FROM history WHERE id = ?1 RETURNING image_path", id);
   if (!statement) return std::unexpected(statement.error());
@@ -415,11 +426,12 @@ std::expected<void, StoreError> HistoryStore::delete_entry(std::int64_t id) {
   if (!image_paths) return std::unexpected(image_paths.error());
   statement->reset();
   unpin->reset();
-  if (auto committed = commit(*transaction); !committed) return committed;
+  if (auto committed = commit(*transaction); !committed) {
+    return std::unexpected(committed.error());
+  }
 
   // Only now that the row is gone for good, and by the recorder's rule.
-  remove_unnamed_images(*this, *image_paths);
-  return {};
+  return remove_unnamed_images(*this, *image_paths);
 }
 
 }  // namespace teskpick

@@ -96,6 +96,15 @@ class HistoryStore {
   // a failed delete never leaves a row without its file. An id that no row has succeeds.
   std::expected<void, StoreError> delete_entry(std::int64_t id);
 
+  // delete_entry for a store opened with a short busy time-out, whose caller cannot wait
+  // longer on a locked history and tries again later. The row goes, and its files as
+  // far as remove_unnamed_images could settle them; the paths it returns, which another
+  // connection's lock alone kept from being settled (it took the history in the moment
+  // between the row's commit and the files' turn), are returned, for the caller to
+  // settle with remove_unnamed_images later. A later delete of the same id finds no row
+  // and names no file: these paths are the only trace of them.
+  std::expected<std::vector<std::string>, StoreError> delete_entry_unsettled(std::int64_t id);
+
   // What a password manager's clearing of the clipboard takes along: the newest entry, and
   // only while it is the one `content_hash` names, was recorded after `recorded_after`
   // (seconds since the epoch) and is not pinned. Whether it went; its image file goes as

@@ -1,10 +1,13 @@
 #include "image_folder.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <variant>
 
 #include "image_removal.hpp"
 
@@ -12,6 +15,12 @@ namespace teskpick {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether another connection held the history locked for longer than the store waited.
+bool locked(const StoreError& error) {
+  const auto* failure = std::get_if<SqliteFailure>(&error.cause);
+  return failure != nullptr && failure->primary_code == SQLITE_BUSY;
+}
 
 // The folder with every link, "." and ".." resolved; none when it does not exist.
 std::optional<fs::path> resolved_folder(const fs::path& folder) {
@@ -42,26 +51,31 @@ bool is_own_image(const std::string& path, const std::string& folder) {
   return parent && own && *parent == *own;
 }
 
-void remove_unnamed_images(HistoryStore& store, const std::vector<std::string>& paths) {
+std::vector<std::string> remove_unnamed_images(HistoryStore& store,
+                                               const std::vector<std::string>& paths) {
   const std::string folder = images_dir();
   std::vector<std::string> own;
   std::ranges::copy_if(paths, std::back_inserter(own),
                        [&](const std::string& path) { return is_own_image(path, folder); });
-  if (own.empty()) return;
+  if (own.empty()) return {};
   auto transaction = store.begin_write();
-  if (!transaction) return;
-  for (const auto& path : own) {
-    const auto named = store.names_image(*transaction, path);
-    if (!named) return;
+  if (!transaction) return locked(transaction.error()) ? own : std::vector<std::string>{};
+  for (auto path = own.begin(); path != own.end(); ++path) {
+    const auto named = store.names_image(*transaction, *path);
+    if (!named) {
+      return locked(named.error()) ? std::vector<std::string>(path, own.end())
+                                   : std::vector<std::string>{};
+    }
     if (*named) continue;
     // A file that is already gone, or cannot be removed, brings no entry back: nothing
     // names it now.
-    (void)remove_image_file(path);
+    (void)remove_image_file(*path);
   }
   // Nothing was written here but, at the first removal ever, the index that names_image
   // reads, kept when the commit succeeds. The files are gone either way, and no row
   // names them.
   (void)commit(*transaction);
+  return {};
 }
 
 }  // namespace teskpick

@@ -30,6 +30,10 @@ bool is_own_image(const std::string& path, const std::string& folder);
 // and a new row for it in between. Every other file stays, thumbnails and all. A file
 // whose fate the history cannot tell then (the lock is not to be had, the lookup fails)
 // stays too, named by no row: harmless, where a row without its file is not.
-void remove_unnamed_images(HistoryStore& store, const std::vector<std::string>& paths);
+// Returns those of them that another connection's lock alone kept from being settled:
+// a caller whose store waits only briefly on a locked history settles them again later.
+// None when the history failed for another reason, which trying again would not mend.
+std::vector<std::string> remove_unnamed_images(HistoryStore& store,
+                                               const std::vector<std::string>& paths);
 
 }  // namespace teskpick

@@ -121,11 +121,15 @@ void set_text_if_changed(GtkLabel* label, const std::string& text) {
   if (text != gtk_label_get_text(label)) gtk_label_set_text(label, text.c_str());
 }
 
-// A kept row shows its entry (perhaps copied again since, at `timestamp`) as a new row
-// would: its age as of now, its pin, and nothing left of a delete. Only the timestamp
-// changes of the entry it carries: the rest, content and all, is the same.
-void renew_row(GtkListBoxRow* row, std::int64_t timestamp, bool pinned) {
+// A kept row shows its entry (perhaps copied again since, under the new id and at the
+// new timestamp of `listed`) as a new row would: its age as of now, its pin, and nothing
+// left of a delete. Only the id and the timestamp change of the entry it carries: the
+// rest, content and all, is the same. Delete and the formats of a paste go by the id,
+// and a copy's old id names no row.
+void renew_row(GtkListBoxRow* row, const ClipEntry& listed, bool pinned) {
+  const std::int64_t timestamp = listed.timestamp;
   if (auto* entry = static_cast<ClipEntry*>(g_object_get_data(G_OBJECT(row), kEntryKey))) {
+    entry->id = listed.id;
     entry->timestamp = timestamp;
   }
   g_object_set_data(G_OBJECT(row), kDeletedKey, nullptr);
@@ -179,7 +183,7 @@ void refresh_rows(GtkListBox* list, std::vector<ListedEntry> entries, const Pinn
     const bool is_pinned = pinned.contains(entry.content_hash);
     if (held && *held < shown_rows.size() && !kept[*held]) {
       kept[*held] = true;
-      renew_row(shown_rows[*held], entry.timestamp, is_pinned);
+      renew_row(shown_rows[*held], entry, is_pinned);
       wanted.push_back(shown_rows[*held]);
     } else if (!held) {
       wanted.push_back(build_row(std::move(entry), is_pinned));

@@ -55,8 +55,9 @@ std::vector<const ClipEntry*> shown_entries(GtkListBox* list);
 
 // Makes the list show `entries` (newest first, read by read_listing() for the
 // shown_entries() of this list as it is), as build_panel would. The row of a held entry
-// is kept: its thumbnail and content stay, its age is brought up to date, in what a
-// screen reader says of it too. Rows of entries gone are destroyed, thumbnails and all.
+// is kept: its thumbnail and content stay, its id (new for a content copied again) and
+// age are brought up to date, the age in what a screen reader says of it too. Rows of entries gone
+// are destroyed, thumbnails and all.
 void refresh_rows(GtkListBox* list, std::vector<ListedEntry> entries, const PinnedHashes& pinned);
 
 // The entry a row carries, or null for a row that carries none.

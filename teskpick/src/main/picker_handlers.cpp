@@ -1,13 +1,13 @@
 #include "picker_handlers.hpp"
 
-#include <expected>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "history_store.hpp"
+#include "history_change.hpp"
 #include "key_table.hpp"
 #include "outside_click.hpp"
 #include "selection.hpp"
@@ -15,14 +15,41 @@
 namespace teskpick {
 namespace {
 
-// What the chip, search and key handlers share: the current query and category.
+// Often enough that a change follows a released lock within a few frames, as the rows
+// of a showing do; each attempt costs a failed open of the history and nothing else.
+constexpr guint kTryAgainMs = 150;
+
+// What the chip, search and key handlers share: the current query and category, and the
+// changes asked of a history that another program held locked.
 struct FilterState {
+  FilterState() = default;
+  FilterState(const FilterState&) = delete;
+  FilterState& operator=(const FilterState&) = delete;
+  ~FilterState();
+
   std::string query;
   Category category = Category::All;
   std::array<tesk::GObjectPtr<GtkButton>, 4> chips;
   tesk::GObjectPtr<GtkListBox> list;
+  SharedPickState picks;
+  // Asked during the showing `pending_showing` and not made yet, in the order asked;
+  // tried again every little while that the panel stays shown.
+  std::vector<HistoryChange> pending;
+  std::uint64_t pending_showing = 0;
+  guint try_again = 0;
+  // Image files of deleted rows whose removal a lock put off, tried again whether shown
+  // or not.
+  std::vector<std::string> unsettled;
+  guint settle_again = 0;
 };
 using SharedFilterState = std::shared_ptr<FilterState>;
+
+FilterState::~FilterState() {
+  if (try_again != 0) g_source_remove(try_again);
+  if (settle_again != 0) g_source_remove(settle_again);
+  // A last try as the picker ends; what a lock still keeps stays, named by no row.
+  settle_images(unsettled);
+}
 
 GtkWidget* chip_of(const FilterState& state, Category category) {
   return GTK_WIDGET(state.chips[static_cast<std::size_t>(category)].get());
@@ -101,64 +128,131 @@ bool shift_held(GtkWidget* widget) {
   return keyboard && (gdk_device_get_modifier_state(keyboard) & GDK_SHIFT_MASK) != 0;
 }
 
-// On a connection of its own, closed again at once; whether the row is gone.
-bool delete_from_history(std::int64_t id) {
-  auto store = HistoryStore::open();
-  return store && store->delete_entry(id);
-}
-
-// On a connection of its own, closed again at once.
-std::expected<void, StoreError> pin_in_history(const std::string& content_hash, bool pinned) {
-  auto store = HistoryStore::open();
-  if (!store) return std::unexpected(store.error());
-  return store->set_pinned(content_hash, pinned);
-}
-
-// The row's entry is no longer in the history: its row goes, and the selection moves
-// on to its neighbour.
+// The row's entry is no longer in the history: its row goes, and the selection, when it
+// was on that row, moves on to its neighbour.
 void drop_row(const FilterState& state, GtkListBoxRow* row) {
   GtkListBox* list = state.list.get();
-  const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
-  select_index(list, neighbour_after_delete(index, visible_rows(list)));
+  if (gtk_list_box_get_selected_row(list) == row) {
+    const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
+    select_index(list, neighbour_after_delete(index, visible_rows(list)));
+  }
   mark_row_deleted(row);
   gtk_widget_set_visible(GTK_WIDGET(row), FALSE);
   sync_pinned_chip(state);  // a pin of its went with it
 }
 
-// The selected row is pinned, or unpinned, and keeps its place. A pin that the history
-// did not take changes nothing on screen, but for an entry that has gone from it
-// meanwhile (trimmed, expired or deleted by another program): that one's row goes, as
-// after a Delete.
-void toggle_pin_selected(const FilterState& state) {
-  GtkListBox* list = state.list.get();
-  GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
-  const ClipEntry* entry = row ? row_entry(row) : nullptr;
-  if (entry == nullptr) return;
-  const bool pinned = !row_is_pinned(row);
-  if (const auto done = pin_in_history(entry->content_hash, pinned); !done) {
-    if (std::holds_alternative<NoRow>(done.error().cause)) drop_row(state, row);
+// The row that shows the entry `change` is asked of, unless it went meanwhile.
+GtkListBoxRow* row_of(GtkListBox* list, const HistoryChange& change) {
+  for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+    const ClipEntry* entry = row_entry(row);
+    if (entry != nullptr && !row_is_deleted(row) && entry->id == change.id &&
+        entry->content_hash == change.content_hash) {
+      return row;
+    }
+  }
+  return nullptr;
+}
+
+// A Delete made takes the row (drop_row); a row whose entry is still in the history stays, so the
+// user never takes an entry for gone that the next showing would list again. A pin made shows on
+// the row, which keeps its place; one that the history did not take changes nothing on screen, but
+// for an entry that has gone from it meanwhile (trimmed, expired or deleted by another program):
+// that one's row goes, as after a Delete.
+void show_outcome(const FilterState& state, GtkListBoxRow* row, HistoryChange::Kind kind,
+                  ChangeOutcome outcome) {
+  if (outcome == ChangeOutcome::Gone) drop_row(state, row);
+  if (outcome != ChangeOutcome::Made) return;
+  if (kind == HistoryChange::Kind::Delete) {
+    drop_row(state, row);
     return;
   }
+  const bool pinned = kind == HistoryChange::Kind::Pin;
   set_row_pinned(row, pinned);
   // Under Pinned an unpinned row leaves the list, as the filter says.
   if (state.category == Category::Pinned && !pinned) {
-    apply_filter(list, state.query, state.category);
+    apply_filter(state.list.get(), state.query, state.category);
   }
   sync_pinned_chip(state);
 }
 
-void delete_selected(const FilterState& state) {
-  GtkListBox* list = state.list.get();
-  GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
-  const ClipEntry* entry = row ? row_entry(row) : nullptr;
-  if (entry == nullptr) return;
-  // A row whose entry is still in the history stays on screen, selected, so the user
-  // never takes an entry for gone that the next run would list again.
-  if (!delete_from_history(entry->id)) return;
-  drop_row(state, row);
+void settle_soon(FilterState& state);
+
+gboolean on_settle_again(gpointer data) {
+  auto& state = *static_cast<FilterState*>(data);
+  state.settle_again = 0;
+  state.unsettled = settle_images(state.unsettled);
+  settle_soon(state);
+  return G_SOURCE_REMOVE;
 }
 
-gboolean on_key_pressed(const FilterState& state, const Picking& picking, guint keyval,
+void settle_soon(FilterState& state) {
+  if (!state.unsettled.empty() && state.settle_again == 0) {
+    state.settle_again = g_timeout_add(kTryAgainMs, on_settle_again, &state);
+  }
+}
+
+void try_again_soon(FilterState& state);
+
+// Makes the pending changes in the order asked, until the history turns out locked:
+// that one and the rest wait for the next try. A change whose row went meanwhile is not
+// made.
+void make_pending(FilterState& state) {
+  while (!state.pending.empty()) {
+    const HistoryChange change = state.pending.front();
+    if (GtkListBoxRow* row = row_of(state.list.get(), change)) {
+      auto result = make_change(change);
+      if (result.outcome == ChangeOutcome::Locked) {
+        try_again_soon(state);
+        return;
+      }
+      state.unsettled.insert(state.unsettled.end(), result.unsettled_images.begin(),
+                             result.unsettled_images.end());
+      settle_soon(state);
+      state.pending.erase(state.pending.begin());
+      show_outcome(state, row, change.kind, result.outcome);
+    } else {
+      state.pending.erase(state.pending.begin());
+    }
+  }
+}
+
+gboolean on_try_again(gpointer data) {
+  auto& state = *static_cast<FilterState*>(data);
+  state.try_again = 0;
+  // Hidden (Escape, a click outside, a pick, the key) or shown anew before they could be
+  // made: they are not made, and nothing on screen said they were. The next showing
+  // lists what the history holds.
+  if (!gtk_widget_is_visible(GTK_WIDGET(state.list.get())) ||
+      state.pending_showing != state.picks->showing) {
+    state.pending.clear();
+  }
+  make_pending(state);
+  return G_SOURCE_REMOVE;
+}
+
+void try_again_soon(FilterState& state) {
+  if (state.try_again == 0) state.try_again = g_timeout_add(kTryAgainMs, on_try_again, &state);
+}
+
+// Delete or Ctrl+P (`kind` Pin, an unpin for a pinned row) on the selected row: made at
+// once unless another program holds the history locked, and then, while the panel stays
+// shown, as soon as it is free.
+void ask_change(FilterState& state, HistoryChange::Kind kind) {
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(state.list.get());
+  const ClipEntry* entry = row ? row_entry(row) : nullptr;
+  if (entry == nullptr) return;
+  if (kind != HistoryChange::Kind::Delete) {
+    kind = row_is_pinned(row) ? HistoryChange::Kind::Unpin : HistoryChange::Kind::Pin;
+  }
+  if (state.pending_showing != state.picks->showing) {
+    state.pending.clear();
+    state.pending_showing = state.picks->showing;
+  }
+  queue_change(state.pending, {kind, entry->id, entry->content_hash});
+  make_pending(state);
+}
+
+gboolean on_key_pressed(FilterState& state, const Picking& picking, guint keyval,
                         GdkModifierType modifiers) {
   GtkListBox* list = state.list.get();
   switch (key_action(keyval, (modifiers & GDK_CONTROL_MASK) != 0)) {
@@ -177,18 +271,19 @@ gboolean on_key_pressed(const FilterState& state, const Picking& picking, guint 
       move_selection(list, select_next_visible(selected_index(list), visible_rows(list)));
       break;
     case KeyAction::DeleteSelected:
-      delete_selected(state);
+      ask_change(state, HistoryChange::Kind::Delete);
       break;
     case KeyAction::TogglePin:
-      toggle_pin_selected(state);
+      ask_change(state, HistoryChange::Kind::Pin);
       break;
   }
   return GDK_EVENT_STOP;
 }
 
-SharedFilterState filter_state(const Panel& panel) {
+SharedFilterState filter_state(const Panel& panel, SharedPickState picks) {
   auto state = std::make_shared<FilterState>();
   state->list = tesk::GObjectPtr<GtkListBox>::ref(panel.list);
+  state->picks = std::move(picks);
   for (std::size_t i = 0; i < panel.chips.size(); ++i) {
     state->chips[i] = tesk::GObjectPtr<GtkButton>::ref(panel.chips[i]);
   }
@@ -261,7 +356,7 @@ void apply_filter(GtkListBox* list, std::string_view query, Category category) {
 
 void connect_picker_handlers(GtkWindow* window, const Panel& panel, SharedCloseAction close,
                              SharedPickState picks) {
-  const auto state = filter_state(panel);
+  const auto state = filter_state(panel, picks);
   connect_filter_handlers(panel, state);
   // The window owns the handlers, so they hold it without a reference of their own.
   connect_input_handlers(window, panel, state, Picking{window, std::move(picks), std::move(close)});

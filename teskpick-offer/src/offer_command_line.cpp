@@ -2,9 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <limits>
-
+#include "positive_decimal.hpp"
 #include "version.hpp"
 
 namespace teskpick {
@@ -16,18 +14,13 @@ constexpr char kDescription[] =
     "prints \"ready\" once the clipboard is its own.\n";
 constexpr char kEntryHelp[] = "The id of the history entry to offer";
 
-// Only plain decimal ids: CLI11 alone would read "0x10" as 16 and "010" as 8.
+// Only plain decimal: CLI11 alone would read "0x10" as 16 and "010" as 8.
 CLI::Validator entry_id() {
   return CLI::Validator(
       [](std::string& value) -> std::string {
-        std::uint64_t number = 0;
-        const char* const end = value.data() + value.size();
-        const auto [stop, error] = std::from_chars(value.data(), end, number);
-        if (value.empty() || error != std::errc() || stop != end || number == 0 ||
-            number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-          return value + " is not an entry id: a whole number of at least 1";
-        }
-        value = std::to_string(number);
+        const auto number = positive_decimal(value);
+        if (!number) return value + " is not an entry id: a whole number of at least 1";
+        value = std::to_string(*number);
         return {};
       },
       "");

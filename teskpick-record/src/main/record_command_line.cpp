@@ -4,10 +4,8 @@
 
 #include "cleared_entry.hpp"
 #include "duration.hpp"
+#include "positive_decimal.hpp"
 #include "version.hpp"
-
-#include <charconv>
-#include <limits>
 
 namespace teskpick {
 namespace {
@@ -56,18 +54,13 @@ constexpr char kPauseHelp[] =
 constexpr char kResumeHelp[] = "End a pause, then exit";
 constexpr char kStatusHelp[] = "Print whether recording is paused and until when, then exit";
 
-// Only plain decimal counts: CLI11 alone would read "0x10" as 16 and "010" as 8.
-CLI::Validator positive_decimal() {
+// Only plain decimal: CLI11 alone would read "0x10" as 16 and "010" as 8.
+CLI::Validator positive_count() {
   return CLI::Validator(
       [](std::string& value) -> std::string {
-        std::uint64_t number = 0;
-        const char* const end = value.data() + value.size();
-        const auto [stop, error] = std::from_chars(value.data(), end, number);
-        if (value.empty() || error != std::errc() || stop != end || number == 0 ||
-            number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-          return value + " is not a whole number of at least 1";
-        }
-        value = std::to_string(number);
+        const auto number = positive_decimal(value);
+        if (!number) return value + " is not a whole number of at least 1";
+        value = std::to_string(*number);
         return {};
       },
       "");
@@ -100,11 +93,11 @@ std::expected<RecordCli, CommandLineExit> parse_record_command_line(
   CLI::App app(kDescription, "teskpick-record");
   auto* max_items = app.add_option("--max-items", cli.max_items, kMaxItemsHelp)
                         ->type_name("N")
-                        ->transform(positive_decimal())
+                        ->transform(positive_count())
                         ->capture_default_str();
   auto* max_text_bytes = app.add_option("--max-text-bytes", cli.max_text_bytes, kMaxTextBytesHelp)
                              ->type_name("N")
-                             ->transform(positive_decimal())
+                             ->transform(positive_count())
                              ->capture_default_str();
   std::optional<std::string> max_age_text;
   auto* max_age = app.add_option("--max-age", max_age_text, kMaxAgeHelp)

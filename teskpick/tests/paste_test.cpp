@@ -128,7 +128,7 @@ TEST_F(PasteTest, ARefusedOrUnansweredPasteSaysSoInOneLine) {
     hyprland.answer_then_stay_silent({active_window("firefox"), kMonitors, kLuaStatus});
     EXPECT_EQ(pick(true), std::vector<std::string>{
                               "teskpick: the entry is on the clipboard, but was not pasted: "
-                              "Hyprland did not answer the paste shortcut"});
+                              "Hyprland did not answer the paste shortcut within 2 seconds"});
     hyprland.release();
     EXPECT_EQ(requests(hyprland).size(), 4u);
     EXPECT_EQ(clipboard_after_copy("alpha"), "alpha");

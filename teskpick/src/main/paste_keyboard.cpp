@@ -150,6 +150,8 @@ struct Connection {
   std::uint32_t group = 0;
   bool focused = false;
   std::optional<std::string> target_app_id;
+  // The keymap the chord is typed with, made once per paste (prepare_chord).
+  std::optional<std::expected<PasteKeymap, PasteKeymapError>> prepared;
   // The toplevel that was activated at opening, kept to tell it from any other later.
   const Toplevel* target = nullptr;
   bool failed = false;
@@ -356,6 +358,11 @@ bool KeyboardPaster::lists_toplevels() const { return state_->toplevel_manager !
 
 std::optional<std::string> KeyboardPaster::target_app_id() const { return state_->target_app_id; }
 
+void KeyboardPaster::prepare_chord() {
+  State& state = *state_;
+  if (!state.prepared) state.prepared = paste_keymap_for(state.keymap, state.group);
+}
+
 TargetFocus KeyboardPaster::target_focus() {
   State& state = *state_;
   if (!state.toplevel_manager || state.target == nullptr) return TargetFocus::Unknown;
@@ -387,7 +394,8 @@ std::expected<void, KeyboardPasteError> KeyboardPaster::type_chord(PasteChord ch
   }
   if (state.focused) return std::unexpected(KeyboardPasteError::StillFocused);
 
-  const auto made = paste_keymap_for(state.keymap, state.group);
+  prepare_chord();
+  const auto& made = *state.prepared;
   if (!made) return std::unexpected(KeyboardPasteError::Failed);
   auto file = keymap_file(made->text);
   if (!file) return std::unexpected(KeyboardPasteError::Failed);

@@ -52,6 +52,11 @@ class KeyboardPaster {
   bool lists_toplevels() const;
   std::optional<std::string> target_app_id() const;
 
+  // Makes the keymap the chord will be typed with, from the seat's keymap as the paster
+  // last heard it: done while the clipboard is being taken, so that the chord need not
+  // wait for it. type_chord makes it itself when this was not called.
+  void prepare_chord();
+
   // After a round trip, whether the toplevel activated at opening is the activated one
   // still: the same handle, not merely a window of the same app id.
   TargetFocus target_focus();

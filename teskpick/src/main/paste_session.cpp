@@ -169,6 +169,10 @@ void copy_then_paste(const Job& job) {
         break;
     }
   });
+  // While the offer program starts and takes the clipboard.
+  if (job->keyboard && !job->hyprland_target && job->keyboard->can_type()) {
+    job->keyboard->prepare_chord();
+  }
 }
 
 // Return's copy: failures say nothing, as they always have, but a wl-copy that holds the
